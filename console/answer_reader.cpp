@@ -1,0 +1,456 @@
+// The four reading rules of the answer reader.
+//
+// Characters are bytes, plus two marks: the line end (LF, or CR directly
+// before LF) and the end of input. A free-form reading sees the end of input
+// once as a last line end (the end-of-input mark); the next need for input
+// fails. Each value rule keeps only what its value needs: a saturated
+// magnitude for integers and repeat counts, the first 20 bytes of a text, and
+// for a real enough significant digits to round it correctly plus one sticky
+// digit, with its decimal exponent kept in 64 bits.
+#include "console/answer_reader.h"
+
+#include <algorithm>
+#include <cassert>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace taxweight::console {
+
+namespace {
+
+constexpr std::int64_t kSaturated = 1'000'000'000'000;  // above every limit a count is checked against
+constexpr std::int64_t kMaxRepeat = 200'000'000;
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+bool is_separator(int c) {
+  return is_blank(c) || c == ',' || c == '/' || c == ';' || c == AnswerReader::kLineEnd;
+}
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_sign(int c) { return c == '+' || c == '-'; }
+bool is_quote(int c) { return c == '\'' || c == '"'; }
+bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+std::int64_t append_digit(std::int64_t value, int digit) {
+  return std::min(value * 10 + (digit - '0'), kSaturated);
+}
+
+// The digits of a real number: value = 0.<digits> x 10^exponent10, with a
+// sticky 1 after the kept digits when a dropped digit was not zero. 150
+// digits exceed the 113 of the longest halfway point between two
+// single-precision numbers, so the rounding never changes.
+struct DecimalDigits {
+  static constexpr int kKept = 150;
+  char digits[kKept + 1];
+  int count = 0;
+  bool sticky = false;
+  bool any = false;
+  std::int64_t exponent10 = 0;
+
+  void add(int c, bool after_point) {
+    any = true;
+    if (count == 0 && c == '0') {  // a leading zero only moves the point
+      if (after_point) --exponent10;
+      return;
+    }
+    if (!after_point) ++exponent10;
+    if (count < kKept) {
+      digits[count++] = static_cast<char>(c);
+    } else if (c != '0') {
+      sticky = true;
+    }
+  }
+};
+
+// The single-precision number nearest to digits x 10^exponent, ties to even,
+// straight from the decimal text; beyond the range, infinity or zero.
+float nearest_float(const DecimalDigits& d, std::int64_t exponent, bool negative) {
+  const float sign = negative ? -1.0f : 1.0f;
+  if (d.count == 0) return sign * 0.0f;
+  const std::int64_t e = d.exponent10 + exponent;
+  if (e > 50) return sign * std::numeric_limits<float>::infinity();
+  if (e < -60) return sign * 0.0f;
+  char text[4 + DecimalDigits::kKept + 1 + 8];
+  char* o = text;
+  *o++ = '0';
+  *o++ = '.';
+  std::memcpy(o, d.digits, static_cast<std::size_t>(d.count));
+  o += d.count;
+  if (d.sticky) *o++ = '1';
+  *o++ = 'e';
+  o = std::to_chars(o, text + sizeof text, e).ptr;
+  float value = 0.0f;
+  const auto result = std::from_chars(text, o, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = e > 0 ? std::numeric_limits<float>::infinity() : 0.0f;
+  }
+  return sign * value;
+}
+
+// The characters of a text answer, of which the first 20 are stored.
+struct TextValue {
+  Name text;
+  std::size_t length = 0;
+  void add(int c) {
+    if (length < text.chars.size()) text.chars[length] = static_cast<char>(c);
+    ++length;
+  }
+  void clear() { *this = TextValue{}; }
+};
+
+}  // namespace
+
+std::string_view read_error_message(ReadError error) {
+  switch (error) {
+    case ReadError::bad_integer: return "Bad integer for item 1 in list input";
+    case ReadError::integer_overflow: return "Integer overflow while reading item 1";
+    case ReadError::zero_repeat_count: return "Zero repeat count in item 1 of list input";
+    case ReadError::repeat_count_overflow: return "Repeat count overflow in item 1 of list input";
+    case ReadError::bad_real: return "Bad real number in item 1 of list input";
+    case ReadError::real_without_digits: return "Error during floating point read";
+    case ReadError::invalid_string: return "Invalid string input in item 1";
+    case ReadError::bad_fixed_integer: return "Bad value during integer read";
+    case ReadError::end_of_file: return "End of file";
+  }
+  return "End of file";
+}
+
+// ---- Characters --------------------------------------------------------
+
+bool AnswerReader::fill() {
+  if (source_ended_) return false;
+  const std::size_t got = source_.read(buffer_.data(), buffer_.size());
+  if (got == 0) {
+    source_ended_ = true;  // the end of input is final
+    return false;
+  }
+  position_ = 0;
+  filled_ = got;
+  return true;
+}
+
+// The next byte, a line end, or kEnd; the end-of-input mark plays no part.
+int AnswerReader::raw_character() {
+  if (position_ == filled_ && !fill()) return kEnd;
+  const int c = static_cast<unsigned char>(buffer_[position_++]);
+  if (c == '\n') return kLineEnd;
+  if (c == '\r') {  // belongs to the line end only directly before a line feed
+    if (position_ == filled_ && !fill()) return c;
+    if (buffer_[position_] == '\n') {
+      ++position_;
+      return kLineEnd;
+    }
+  }
+  return c;
+}
+
+// The next character of a free-form reading: the end of input reads once as
+// a line end, and fails the question the second time.
+int AnswerReader::take() {
+  if (lookahead_ != kNone) {
+    const int c = lookahead_;
+    lookahead_ = kNone;
+    return c;
+  }
+  const int c = raw_character();
+  if (c != kEnd) return c;
+  if (!eof_mark_) {
+    eof_mark_ = true;
+    return kLineEnd;
+  }
+  fail(ReadError::end_of_file);
+}
+
+int AnswerReader::take_after_blanks() {
+  int c = take();
+  while (is_blank(c)) c = take();
+  return c;
+}
+
+// Drops the raw bytes up to and including the next line feed, streaming over
+// the buffer; false when the input ends first.
+bool AnswerReader::discard_raw_line() {
+  for (;;) {
+    if (position_ == filled_ && !fill()) return false;
+    const char* begin = buffer_.data() + position_;
+    const void* line_feed = std::memchr(begin, '\n', filled_ - position_);
+    if (line_feed != nullptr) {
+      position_ += static_cast<std::size_t>(static_cast<const char*>(line_feed) - begin) + 1;
+      return true;
+    }
+    position_ = filled_;
+  }
+}
+
+// Drops every character up to and including the next line end; the end of
+// input counts as the line end once.
+void AnswerReader::discard_rest_of_line() {
+  if (lookahead_ != kNone) {
+    const int c = lookahead_;
+    lookahead_ = kNone;
+    if (c == kLineEnd) return;
+  }
+  if (discard_raw_line()) return;
+  if (eof_mark_) fail(ReadError::end_of_file);
+  eof_mark_ = true;
+}
+
+void AnswerReader::fail(ReadError error) const { throw InputFailure(error, question_); }
+
+// ---- The frame of a free-form reading ----------------------------------
+
+template <typename ValueRule>
+void AnswerReader::free_form(std::string_view question, ValueRule rule) {
+  assert(lookahead_ == kNone);
+  question_ = question;
+  int c = take_after_blanks();
+  if (c == kLineEnd) {  // an empty answer line: wait for one with something to read
+    skip_empty_answer_lines();
+    c = take();
+  }
+  rule(c);  // a separator as first character is a null answer
+  if (!consume_separator()) {
+    discard_rest_of_line();
+    if (eof_mark_) fail(ReadError::end_of_file);  // the value is stored, the run ends all the same
+  }
+  lookahead_ = kNone;
+}
+
+// After an empty answer line: skips further lines until one has something
+// to read. A slash ends the skipping; a comma does too, unless only blanks and
+// a line end follow it.
+void AnswerReader::skip_empty_answer_lines() {
+  for (;;) {
+    int c = take_after_blanks();
+    if (c == kLineEnd) continue;
+    if (c == '/') return;  // consumed
+    if (c == ',') {        // consumed, with the blanks after it
+      c = take_after_blanks();
+      if (c == kLineEnd) continue;
+    }
+    unread(c);
+    return;
+  }
+}
+
+// Consumes the separator after a value; true when that consumed a line end.
+bool AnswerReader::consume_separator() {
+  int c = take_after_blanks();
+  if (c == ',' || c == ';') {
+    c = take_after_blanks();
+    if (c == kLineEnd) return true;
+    unread(c);
+    return false;
+  }
+  if (c == kLineEnd) return true;
+  if (c != '/') unread(c);
+  return false;
+}
+
+std::int64_t AnswerReader::repeat_count(std::int64_t count) const {
+  if (count == 0) fail(ReadError::zero_repeat_count);
+  if (count > kMaxRepeat) fail(ReadError::repeat_count_overflow);
+  return count;
+}
+
+// ---- Value rules ---------------------------------------------------------
+
+AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
+  bool repeat_allowed = true;
+  for (;;) {
+    if (is_separator(c)) {  // null answer; the separator stays for consume_separator
+      unread(c);
+      return Value::null;
+    }
+    const bool signed_value = is_sign(c);
+    const bool negative = c == '-';
+    if (signed_value) c = take();
+    if (!is_digit(c)) fail(ReadError::bad_integer);
+    std::int64_t magnitude = 0;
+    while (is_digit(c)) {
+      magnitude = append_digit(magnitude, c);
+      c = take();
+    }
+    if (c == '*' && repeat_allowed && !signed_value) {  // r*value: only the value counts
+      repeat_count(magnitude);
+      repeat_allowed = false;
+      c = take();
+      continue;
+    }
+    if (!is_separator(c)) fail(ReadError::bad_integer);
+    unread(c);
+    if (magnitude > std::numeric_limits<std::int32_t>::max()) fail(ReadError::integer_overflow);
+    target = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    return Value::read;
+  }
+}
+
+AnswerReader::Value AnswerReader::real_value(int c, float& target) {
+  bool repeat_allowed = true;
+  for (;;) {
+    if (is_separator(c)) {
+      unread(c);
+      return Value::null;
+    }
+    const bool signed_value = is_sign(c);
+    const bool negative = c == '-';
+    if (signed_value) c = take();
+
+    if (c == 'I' || c == 'i' || c == 'N' || c == 'n') {  // INF, INFINITY or NAN
+      char word[9] = {};
+      int length = 0;
+      for (; is_letter(c); c = take()) {
+        if (length < 9) word[length] = static_cast<char>(upper(c));
+        ++length;
+      }
+      if (!is_separator(c) || length > 8) fail(ReadError::bad_real);
+      const std::string_view w(word, static_cast<std::size_t>(length));
+      const float sign = negative ? -1.0f : 1.0f;
+      if (w == "INF" || w == "INFINITY") {
+        target = sign * std::numeric_limits<float>::infinity();
+      } else if (w == "NAN") {
+        target = std::copysign(std::numeric_limits<float>::quiet_NaN(), sign);
+      } else {
+        fail(ReadError::bad_real);
+      }
+      unread(c);
+      return Value::read;
+    }
+
+    DecimalDigits digits;
+    bool point = false;
+    std::int64_t leading = 0;  // the digits as a repeat count, should a * follow
+    for (;; c = take()) {
+      if (is_digit(c)) {
+        digits.add(c, point);
+        leading = append_digit(leading, c);
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        break;
+      }
+    }
+    if (c == '.') fail(ReadError::bad_real);  // a second decimal point
+    if (!digits.any && !point) fail(ReadError::bad_real);
+    if (c == '*' && repeat_allowed && !signed_value && !point) {
+      repeat_count(leading);
+      repeat_allowed = false;
+      c = take();
+      continue;
+    }
+
+    std::int64_t exponent = 0;
+    const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+    if (letter || is_sign(c)) {  // 1.5E-3, 1.5D-3 and 1.5-3 alike
+      if (letter) c = take();
+      const bool negative_exponent = c == '-';
+      if (is_sign(c)) c = take();
+      if (!is_digit(c)) fail(ReadError::bad_real);
+      for (; is_digit(c); c = take()) exponent = append_digit(exponent, c);
+      if (negative_exponent) exponent = -exponent;
+    }
+    if (!is_separator(c)) fail(ReadError::bad_real);
+    unread(c);
+    if (!digits.any) fail(ReadError::real_without_digits);  // ".", "-." or ".E5"
+    target = nearest_float(digits, exponent, negative);
+    return Value::read;
+  }
+}
+
+AnswerReader::Value AnswerReader::text_value(int c, Name& target) {
+  if (is_separator(c)) {
+    unread(c);
+    return Value::null;
+  }
+  TextValue value;
+  if (is_digit(c)) {  // a repeat count, or the start of an unquoted text such as 123
+    std::int64_t count = 0;
+    for (; is_digit(c); c = take()) {
+      value.add(c);
+      count = append_digit(count, c);
+    }
+    if (c == '*') {
+      repeat_count(count);
+      value.clear();
+      c = take();
+      if (is_separator(c)) {
+        unread(c);
+        return Value::null;
+      }
+    }
+  }
+  if (value.length == 0 && is_quote(c)) {
+    const int quote = c;
+    for (;;) {
+      c = take();
+      if (c == kLineEnd) continue;  // the text goes on at the start of the next line
+      if (c == quote) {
+        c = take();
+        if (c != quote) break;  // a doubled quote stands for one
+      }
+      value.add(c);
+    }
+    if (!is_separator(c) && c != '!') fail(ReadError::invalid_string);
+  } else {
+    for (; !is_separator(c); c = take()) value.add(c);
+  }
+  unread(c);
+  target = value.text;
+  return Value::read;
+}
+
+// ---- The four readings ---------------------------------------------------
+
+void AnswerReader::read_free_integer(std::int32_t& target, std::string_view question) {
+  free_form(question, [&](int c) { integer_value(c, target); });
+}
+
+void AnswerReader::read_free_real(float& target, std::string_view question) {
+  free_form(question, [&](int c) { real_value(c, target); });
+}
+
+void AnswerReader::read_free_text(Name& target, std::string_view question) {
+  free_form(question, [&](int c) { text_value(c, target); });
+}
+
+// The first three columns of one line: blanks, an optional sign, digits and
+// blanks. A line end or a comma ends the field early.
+void AnswerReader::read_fixed_integer(std::int32_t& target, std::string_view question) {
+  assert(lookahead_ == kNone);
+  question_ = question;
+  int field[3];
+  int taken = 0;
+  bool line_end = false;
+  bool comma = false;
+  while (taken < 3) {
+    const int c = raw_character();
+    if (c == kEnd) break;
+    line_end = c == kLineEnd;
+    comma = c == ',';
+    if (line_end || comma) break;
+    field[taken++] = c;
+  }
+  if (taken < 3 && !line_end && !comma) fail(ReadError::end_of_file);
+
+  int i = 0;
+  while (i < taken && field[i] == ' ') ++i;
+  std::int32_t value = 0;
+  if (i < taken) {
+    const bool negative = field[i] == '-';
+    if (is_sign(field[i]) && ++i == taken) fail(ReadError::bad_fixed_integer);  // a sign ends the field
+    for (; i < taken; ++i) {
+      if (field[i] == ' ') continue;  // blanks count for nothing, wherever they stand
+      if (!is_digit(field[i])) fail(ReadError::bad_fixed_integer);
+      value = value * 10 + (field[i] - '0');
+    }
+    if (negative) value = -value;
+  }
+  target = value;
+
+  // The rest of the line is discarded; it must end with a line end.
+  if (!line_end && !discard_raw_line()) fail(ReadError::end_of_file);
+}
+
+}  // namespace taxweight::console

@@ -1,0 +1,77 @@
+// Byte sources and sinks: the only way the console touches the outside world.
+//
+// The dialogue reads from a ByteSource and writes to ByteSinks, so a test or
+// a fuzzer can run a whole dialogue in memory while main plugs in the real
+// file descriptors.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace taxweight::console {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads up to `capacity` bytes into `buffer`; returns 0 at the end of input.
+  virtual std::size_t read(char* buffer, std::size_t capacity) = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  // Writes `size` bytes. A failure is neither reported nor fatal: the bytes
+  // that could not be written are dropped.
+  virtual void write(const char* data, std::size_t size) = 0;
+};
+
+// A POSIX file descriptor as a source; a read error counts as the end of input.
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::size_t read(char* buffer, std::size_t capacity) override;
+
+ private:
+  int fd_;
+};
+
+// A POSIX file descriptor as a sink; a closed descriptor, a full device or a
+// reader that went away only drops the bytes.
+class FdSink final : public ByteSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  void write(const char* data, std::size_t size) override;
+
+ private:
+  int fd_;
+};
+
+// True when `fd` is a terminal.
+bool is_terminal(int fd);
+
+// In-memory source, handing out at most `chunk` bytes a read (1 shows every
+// place where a refill happens).
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string_view data, std::size_t chunk = 65536)
+      : data_(data), chunk_(chunk) {}
+  std::size_t read(char* buffer, std::size_t capacity) override;
+
+ private:
+  std::string_view data_;
+  std::size_t chunk_;
+};
+
+// In-memory sink that records every write.
+class StringSink final : public ByteSink {
+ public:
+  void write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    ++writes;
+  }
+  std::string bytes;
+  std::size_t writes = 0;
+};
+
+}  // namespace taxweight::console

@@ -1,0 +1,328 @@
+// The four reading rules, the end of input and the failures of the answer reader.
+#include "console/answer_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace taxweight::console {
+namespace {
+
+// Every case runs twice: from one large block, and one byte a read, so that
+// every refill of the buffer falls on every place of the input.
+constexpr std::size_t kChunks[] = {65536, 1};
+
+// What one reading gave: the target after it, or the failure message.
+template <typename T>
+struct Outcome {
+  T value;
+  std::string failure;  // empty when the reading returned
+};
+
+template <typename T, typename Read>
+Outcome<T> read_once(const std::string& input, std::size_t chunk, T start, Read read) {
+  StringSource source(input, chunk);
+  AnswerReader reader(source);
+  Outcome<T> outcome{start, {}};
+  try {
+    read(reader, outcome.value);
+  } catch (const InputFailure& failure) {
+    outcome.failure = std::string(read_error_message(failure.error()));
+  }
+  return outcome;
+}
+
+constexpr std::int32_t kUnchanged = -77;  // the target's value before the reading
+
+Outcome<std::int32_t> free_integer(const std::string& input, std::size_t chunk) {
+  return read_once<std::int32_t>(input, chunk, kUnchanged,
+                                 [](AnswerReader& r, std::int32_t& v) { r.read_free_integer(v, "q"); });
+}
+
+Outcome<std::int32_t> fixed_integer(const std::string& input, std::size_t chunk) {
+  return read_once<std::int32_t>(input, chunk, kUnchanged,
+                                 [](AnswerReader& r, std::int32_t& v) { r.read_fixed_integer(v, "q"); });
+}
+
+Outcome<std::uint32_t> free_real_bits(const std::string& input, std::size_t chunk) {
+  const auto o = read_once<float>(input, chunk, -77.0f,
+                                  [](AnswerReader& r, float& v) { r.read_free_real(v, "q"); });
+  return {std::bit_cast<std::uint32_t>(o.value), o.failure};
+}
+
+Outcome<std::string> free_text(const std::string& input, std::size_t chunk) {
+  const auto o = read_once<Name>(input, chunk, Name::from("unchanged"),
+                                 [](AnswerReader& r, Name& v) { r.read_free_text(v, "q"); });
+  return {std::string(o.value.view()), o.failure};
+}
+
+const std::string kBadInteger = "Bad integer for item 1 in list input";
+const std::string kOverflow = "Integer overflow while reading item 1";
+const std::string kZeroRepeat = "Zero repeat count in item 1 of list input";
+const std::string kRepeatOverflow = "Repeat count overflow in item 1 of list input";
+const std::string kBadReal = "Bad real number in item 1 of list input";
+const std::string kNoDigits = "Error during floating point read";
+const std::string kBadString = "Invalid string input in item 1";
+const std::string kBadField = "Bad value during integer read";
+const std::string kEndOfFile = "End of file";
+
+TEST(FreeInteger, ReadsValuesNullAnswersAndFailures) {
+  struct Case {
+    const char* input;
+    std::int32_t expected;
+    std::string failure;
+  } cases[] = {
+      {"12\n", 12, ""},           {"  +12  \n", 12, ""},       {" 12 abc\n", 12, ""},
+      {"12,34\n", 12, ""},        {"12;34\n", 12, ""},         {"12/\n", 12, ""},
+      {"1 000\n", 1, ""},         {"007\n", 7, ""},            {"3*5\n", 5, ""},
+      {"-3\r\n", -3, ""},         {"\t5\t\n", 5, ""},          {"2*-4\n", -4, ""},
+      {"3*\n", kUnchanged, ""},   {",\n", kUnchanged, ""},     {";\n", kUnchanged, ""},
+      {"/\n", kUnchanged, ""},    {", 5\n", kUnchanged, ""},   {"\n4\n", 4, ""},
+      {"\n\n  \n\t\n4\n", 4, ""}, {"\n,\n4\n", 4, ""},         {"\n, 6\n", 6, ""},
+      {"\n/\n", kUnchanged, ""},  {"\n;\n", kUnchanged, ""},
+      {"2147483647\n", 2147483647, ""},
+      {"-2147483647\n", -2147483647, ""},
+      {"3.5\n", kUnchanged, kBadInteger},   {"3e2\n", kUnchanged, kBadInteger},
+      {"abc\n", kUnchanged, kBadInteger},   {"- 5\n", kUnchanged, kBadInteger},
+      {"5-\n", kUnchanged, kBadInteger},    {"*5\n", kUnchanged, kBadInteger},
+      {"+*5\n", kUnchanged, kBadInteger},   {"3*5*2\n", kUnchanged, kBadInteger},
+      {"+3*5\n", kUnchanged, kBadInteger},  {"3*x\n", kUnchanged, kBadInteger},
+      {"12\r5\n", kUnchanged, kBadInteger},  // a carriage return without line feed is no line end
+      {"99999999999x\n", kUnchanged, kBadInteger},
+      {"2147483648\n", kUnchanged, kOverflow},
+      {"-2147483648\n", kUnchanged, kOverflow},
+      {"99999999999999999999999\n", kUnchanged, kOverflow},
+      {"0*5\n", kUnchanged, kZeroRepeat},
+      {"200000000*5\n", 5, ""},
+      {"200000001*5\n", kUnchanged, kRepeatOverflow},
+  };
+  for (std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      const auto got = free_integer(c.input, chunk);
+      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
+      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
+    }
+  }
+}
+
+TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
+  struct Case {
+    const char* input;
+    std::uint32_t bits;
+    std::string failure;
+  } cases[] = {
+      {"4\n", 0x40800000, ""},       {".5\n", 0x3F000000, ""},     {"5.\n", 0x40A00000, ""},
+      {"-0.25\n", 0xBE800000, ""},   {"1e3\n", 0x447A0000, ""},    {"1E3\n", 0x447A0000, ""},
+      {"1d3\n", 0x447A0000, ""},     {"1D+3\n", 0x447A0000, ""},   {"1+3\n", 0x447A0000, ""},
+      {"1.5-3\n", 0x3AC49BA6, ""},   {"0.1\n", 0x3DCCCCCD, ""},    {"3,5\n", 0x40400000, ""},
+      {"2*7.5\n", 0x40F00000, ""},   {"inf\n", 0x7F800000, ""},    {"-Infinity\n", 0xFF800000, ""},
+      {"1e39\n", 0x7F800000, ""},    {"1e-50\n", 0x00000000, ""},  {"-1e-50\n", 0x80000000, ""},
+      {"2.955\n", 0x403D1EB8, ""},   {"0001.95000\n", 0x3FF9999A, ""},
+      // Ties between two floats go to the even one; a digit beyond the tie rounds up.
+      {"1.000000059604644775390625\n", 0x3F800000, ""},
+      {"1.00000005960464477539062500001\n", 0x3F800001, ""},
+      // Subnormals and the ends of the range.
+      {"1e-45\n", 0x00000001, ""},   {"7e-46\n", 0x00000000, ""},  {"7.1e-46\n", 0x00000001, ""},
+      {"1e-40\n", 0x000116C2, ""},   {"3.4028235e38\n", 0x7F7FFFFF, ""},
+      {"3.4028236e38\n", 0x7F800000, ""},
+      {"0.00000000000000000000000000000000000000000000000000001e52\n", 0x3DCCCCCD, ""},
+      {"3*\n", 0xC29A0000, ""},      {",\n", 0xC29A0000, ""},  // null: -77 unchanged
+      {"1.2.3\n", 0xC29A0000, kBadReal}, {"1e\n", 0xC29A0000, kBadReal},
+      {"1e+\n", 0xC29A0000, kBadReal},   {"infinite\n", 0xC29A0000, kBadReal},
+      {"nanx\n", 0xC29A0000, kBadReal},  {"x\n", 0xC29A0000, kBadReal},
+      {"-\n", 0xC29A0000, kBadReal},     {"1e5.5\n", 0xC29A0000, kBadReal},
+      {"0*1.5\n", 0xC29A0000, kZeroRepeat},
+      {".\n", 0xC29A0000, kNoDigits},    {"-.\n", 0xC29A0000, kNoDigits},
+      {".E5\n", 0xC29A0000, kNoDigits},
+  };
+  for (std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      const auto got = free_real_bits(c.input, chunk);
+      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
+      EXPECT_EQ(got.value, c.bits) << std::hex << "input " << testing::PrintToString(c.input);
+    }
+  }
+}
+
+TEST(FreeReal, NaNInAnyCase) {
+  for (const char* input : {"NaN\n", "nan\n", "-NAN\n", "2*nan\n"}) {
+    const auto o = read_once<float>(input, 65536, 0.0f,
+                                    [](AnswerReader& r, float& v) { r.read_free_real(v, "q"); });
+    EXPECT_TRUE(std::isnan(o.value)) << input;
+  }
+}
+
+TEST(FreeText, StoresTwentyBytesFilledWithBlanks) {
+  struct Case {
+    const char* input;
+    const char* expected;
+    std::string failure;
+  } cases[] = {
+      {"Apis-melifera\n", "Apis-melifera       ", ""},
+      {"Apis melifera\n", "Apis                ", ""},
+      {"'Apis melifera'\n", "Apis melifera       ", ""},
+      {"\"Apis melifera\"\n", "Apis melifera       ", ""},
+      {"'It''s'\n", "It's                ", ""},
+      {"\"It's\"\n", "It's                ", ""},
+      {"'a,b/c;d e'\n", "a,b/c;d e           ", ""},
+      {"light,yellow\n", "light               ", ""},
+      {"light/yellow\n", "light               ", ""},
+      {"light;yellow\n", "light               ", ""},
+      {"abcdefghijklmnopqrstuvwxyz\n", "abcdefghijklmnopqrst", ""},
+      {"''\n", "                    ", ""},
+      {"2*Apis\n", "Apis                ", ""},
+      {"2*'Apis x'\n", "Apis x              ", ""},
+      {"123\n", "123                 ", ""},
+      {"12a*b\n", "12a*b               ", ""},
+      {"'Apis\nmelifera'\n", "Apismelifera        ", ""},
+      {"'abc'!rest\n", "abc                 ", ""},
+      {"don't\n", "don't               ", ""},
+      {"x\xE9\x01y\n", "x\xE9\x01y                ", ""},
+      {"\n\nBombus\n", "Bombus              ", ""},
+      {",\n", "unchanged           ", ""},
+      {"2*\n", "unchanged           ", ""},
+      {"'abc'x\n", "unchanged           ", kBadString},
+      {"0*Apis\n", "unchanged           ", kZeroRepeat},
+      {"300000000*Apis\n", "unchanged           ", kRepeatOverflow},
+      {"'Apis\n", "unchanged           ", kEndOfFile},
+  };
+  for (std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      const auto got = free_text(c.input, chunk);
+      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
+      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
+    }
+  }
+}
+
+TEST(FixedInteger, ReadsTheFirstThreeColumns) {
+  struct Case {
+    const char* input;
+    std::int32_t expected;
+    std::string failure;
+  } cases[] = {
+      {"5\n", 5, ""},       {"  5\n", 5, ""},     {"5  \n", 5, ""},     {"12345\n", 123, ""},
+      {"1 2\n", 12, ""},    {"-5\n", -5, ""},     {"- 5\n", -5, ""},    {"\n", 0, ""},
+      {"   \n", 0, ""},     {"1,5\n", 1, ""},     {",5\n", 0, ""},      {"999\n", 999, ""},
+      {"+7\r\n", 7, ""},    {"12\r\n", 12, ""},   {"-  \n", 0, ""},
+      {"-\n", kUnchanged, kBadField},  {" -\n", kUnchanged, kBadField},
+      {"a\n", kUnchanged, kBadField},  {"3.5\n", kUnchanged, kBadField},
+      {"\t5\n", kUnchanged, kBadField}, {"5-\n", kUnchanged, kBadField},
+      {"5", kUnchanged, kEndOfFile},   {"", kUnchanged, kEndOfFile},
+      {"123", 123, kEndOfFile},  // stored, then the line end never comes
+  };
+  for (std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      const auto got = fixed_integer(c.input, chunk);
+      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
+      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
+    }
+  }
+}
+
+// A run of questions over one input: each reads on from where the last ended.
+class Questions {
+ public:
+  explicit Questions(std::string input, std::size_t chunk = 65536)
+      : input_(std::move(input)), source_(input_, chunk), reader_(source_) {}
+
+  std::optional<std::int32_t> integer(std::int32_t start = kUnchanged) {
+    std::int32_t v = start;
+    reader_.read_free_integer(v, "q");
+    return v;
+  }
+  std::int32_t fixed() {
+    std::int32_t v = kUnchanged;
+    reader_.read_fixed_integer(v, "q");
+    return v;
+  }
+  std::string failure_of_next_integer() {
+    std::int32_t v = kUnchanged;
+    try {
+      reader_.read_free_integer(v, "q");
+    } catch (const InputFailure& f) {
+      return std::string(read_error_message(f.error()));
+    }
+    return "no failure";
+  }
+  AnswerReader& reader() { return reader_; }
+
+ private:
+  std::string input_;
+  StringSource source_;
+  AnswerReader reader_;
+};
+
+TEST(Questions, EachQuestionConsumesTheLineOfItsAnswer) {
+  for (std::size_t chunk : kChunks) {
+    Questions q("12 34\n7\n,\n  8 9 10\n", chunk);
+    EXPECT_EQ(q.integer(), 12);
+    EXPECT_EQ(q.integer(), 7);
+    EXPECT_EQ(q.integer(5), 5);  // null answer keeps the value
+    EXPECT_EQ(q.integer(), 8);
+    EXPECT_EQ(q.failure_of_next_integer(), kEndOfFile);
+  }
+}
+
+TEST(Questions, FreeAndFixedReadingsShareTheInput) {
+  Questions q("1\n 12 x\n\n2, 3\n");
+  EXPECT_EQ(q.integer(), 1);
+  EXPECT_EQ(q.fixed(), 12);
+  EXPECT_EQ(q.fixed(), 0);  // an empty line reads 0
+  EXPECT_EQ(q.integer(), 2);
+}
+
+TEST(EndOfInput, TheLastLineWithoutLineEndIsReadOnce) {
+  {
+    Questions q("12");
+    EXPECT_EQ(q.integer(), 12);
+    EXPECT_TRUE(q.reader().end_of_input_seen());
+    EXPECT_EQ(q.failure_of_next_integer(), kEndOfFile);
+  }
+  {
+    Questions q("12,");
+    EXPECT_EQ(q.integer(), 12);
+    EXPECT_EQ(q.failure_of_next_integer(), kEndOfFile);
+  }
+  {
+    Questions q("4\n\n   \n");  // only blank lines left: the question waits, then the input ends
+    EXPECT_EQ(q.integer(), 4);
+    EXPECT_EQ(q.failure_of_next_integer(), kEndOfFile);
+  }
+  {
+    Questions q("");
+    EXPECT_EQ(q.failure_of_next_integer(), kEndOfFile);
+  }
+}
+
+TEST(EndOfInput, DiscardingTheRestOfTheLastLineFailsAfterStoring) {
+  Questions q("12 x");
+  std::int32_t v = 0;
+  try {
+    q.reader().read_free_integer(v, "q");
+    ADD_FAILURE() << "the reading returned";
+  } catch (const InputFailure& f) {
+    EXPECT_EQ(f.error(), ReadError::end_of_file);
+  }
+  EXPECT_EQ(v, 12);
+}
+
+TEST(InputFailure, NamesTheQuestion) {
+  StringSource source("abc\n");
+  AnswerReader reader(source);
+  std::int32_t v = 0;
+  try {
+    reader.read_free_integer(v, "the number of species");
+    FAIL() << "the reading returned";
+  } catch (const InputFailure& f) {
+    EXPECT_EQ(f.question(), "the number of species");
+    EXPECT_STREQ(f.what(), "Bad integer for item 1 in list input");
+  }
+}
+
+}  // namespace
+}  // namespace taxweight::console

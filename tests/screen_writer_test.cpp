@@ -1,0 +1,168 @@
+// Field rules and line output of the screen writer.
+#include "console/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace taxweight::console {
+namespace {
+
+std::string integer_field(std::int32_t value, int width) {
+  std::string out(static_cast<std::size_t>(width), '?');
+  render_integer(value, width, out.data());
+  return out;
+}
+
+std::string fixed_field(float value, int width, int decimals) {
+  std::string out(static_cast<std::size_t>(width), '?');
+  render_fixed(value, width, decimals, out.data());
+  return out;
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(RenderInteger, RightAlignedSignedOrAsterisks) {
+  struct Case {
+    std::int32_t value;
+    int width;
+    const char* expected;
+  } cases[] = {
+      {7, 2, " 7"},       {99, 2, "99"},      {100, 2, "**"},     {0, 2, " 0"},
+      {-5, 3, " -5"},     {-10, 2, "**"},     {-99, 3, "-99"},    {9999, 4, "9999"},
+      {10000, 4, "****"}, {-999, 4, "-999"},  {-1000, 4, "****"}, {5, 1, "5"},
+      {2147483647, 10, "2147483647"},
+      {-2147483647 - 1, 11, "-2147483648"},
+      {-2147483647 - 1, 10, "**********"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(integer_field(c.value, c.width), c.expected) << c.value << " in width " << c.width;
+  }
+}
+
+TEST(RenderFixed, RoundsTheExactValueWithTiesAwayFromZero) {
+  struct Case {
+    float value;
+    int width;
+    int decimals;
+    const char* expected;
+  } cases[] = {
+      {2.5f, 6, 4, "2.5000"},  {2.5f, 4, 2, "2.50"},    {0.0f, 6, 4, "0.0000"},
+      {0.0f, 4, 2, "0.00"},    {0.5f, 6, 4, "0.5000"},  {0.5f, 4, 2, "0.50"},
+      {5.0f, 6, 4, "5.0000"},  {6.0f, 4, 2, "6.00"},    {1.0f, 4, 2, "1.00"},
+      // Exactly representable ties go away from zero.
+      {1.625f, 4, 2, "1.63"},  {0.125f, 4, 2, "0.13"},  {3.875f, 4, 2, "3.88"},
+      {0.03125f, 6, 4, "0.0313"},
+      // The single-precision value decides, not the decimal typed.
+      {2.675f, 4, 2, "2.67"},  {2.345f, 4, 2, "2.35"},  {1.005f, 4, 2, "1.00"},
+      // Carries into the integer digit.
+      {0.995f, 4, 2, "1.00"},  {4.99996f, 6, 4, "5.0000"},
+      // Too wide for the field.
+      {9.996f, 4, 2, "****"},  {10.0f, 4, 2, "****"},   {10.0f, 6, 4, "******"},
+      // Negative values: the sign takes the place of the leading 0.
+      {-0.5f, 4, 2, "-.50"},   {-0.5f, 6, 4, "-.5000"}, {-1.5f, 4, 2, "****"},
+      {-0.001f, 4, 2, "-.00"}, {-0.0f, 4, 2, "-.00"},   {-0.0f, 6, 4, "-.0000"},
+      // Values of the report.
+      {3.3333333f, 6, 4, "3.3333"}, {4.3333333f, 4, 2, "4.33"}, {2.6666667f, 4, 2, "2.67"},
+      // Below the last decimal: only a first digit of 5 or more right after it rounds up.
+      {0.00006f, 6, 4, "0.0001"}, {0.00004f, 6, 4, "0.0000"}, {1e-30f, 6, 4, "0.0000"},
+      {0.5f, 2, 0, "1."},
+      // Digits beyond the 23rd significant one count as zeros: the exact value
+      // of 1e30f is 1000000015047466219876688855040.
+      {1e30f, 40, 2, "      1000000015047466219876700000000.00"},
+      {123456.0f, 12, 2, "   123456.00"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixed_field(c.value, c.width, c.decimals), c.expected)
+        << c.value << " in width " << c.width << " with " << c.decimals << " decimals";
+  }
+}
+
+TEST(RenderFixed, NamesNaNAndInfinities) {
+  struct Case {
+    float value;
+    int width;
+    const char* expected;
+  } cases[] = {
+      {kNaN, 4, " NaN"},       {kNaN, 6, "   NaN"},     {-kNaN, 4, " NaN"},
+      {kNaN, 3, "NaN"},        {kNaN, 2, "**"},
+      {kInf, 4, "+Inf"},       {kInf, 6, "  +Inf"},     {-kInf, 4, "-Inf"},
+      {-kInf, 6, "  -Inf"},    {kInf, 8, "    +Inf"},   {kInf, 9, "+Infinity"},
+      {-kInf, 10, " -Infinity"}, {kInf, 3, "Inf"},      {-kInf, 3, "***"},
+      {kInf, 2, "**"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fixed_field(c.value, c.width, 2), c.expected) << c.value << " in width " << c.width;
+  }
+}
+
+TEST(Line, ComposesItemsWithNothingBetween) {
+  auto species_line = [](std::int32_t j) {
+    return std::string(Line().blanks(1).literal("*").blanks(12).literal("Type the species name ")
+                           .integer(j, 2).blanks(16).literal("*").view());
+  };
+  EXPECT_EQ(species_line(7), " *            Type the species name  7                *");
+  EXPECT_EQ(species_line(100), " *            Type the species name **                *");
+  EXPECT_EQ(species_line(7).size(), 55u);
+
+  const std::string degree(Line().blanks(1).asterisks(20).blanks(2).literal("D = ")
+                               .fixed(kNaN, 6, 4).blanks(2).asterisks(20).view());
+  EXPECT_EQ(degree, " ********************  D =    NaN  ********************");
+
+  // Trailing blanks of a stored text are written.
+  EXPECT_EQ(Line().text("Apis-melifera       ").literal("|").view(), "Apis-melifera       |");
+}
+
+TEST(ScreenWriter, EndsEveryLineWithCarriageReturnAndLineFeed) {
+  StringSink sink;
+  ScreenWriter out(sink, false);
+  out.write_line(Line().blanks(1).asterisks(3));
+  out.write_empty_line();
+  out.write_free_text("End of Program");
+  out.flush();
+  EXPECT_EQ(sink.bytes, " ***\r\n\r\n End of Program\r\n");
+}
+
+TEST(ScreenWriter, ToATerminalEveryLineGoesOutWhole) {
+  StringSink sink;
+  ScreenWriter out(sink, true);
+  out.write_line("abc");
+  EXPECT_EQ(sink.bytes, "abc\r\n");
+  EXPECT_EQ(sink.writes, 1u);
+  out.write_empty_line();
+  EXPECT_EQ(sink.bytes, "abc\r\n\r\n");
+  EXPECT_EQ(sink.writes, 2u);
+}
+
+TEST(ScreenWriter, ElsewhereLinesGatherInBlocksOf8192Bytes) {
+  StringSink sink;
+  ScreenWriter out(sink, false);
+  const std::string line(100, 'x');  // 102 bytes with the line end
+  for (int i = 0; i < 80; ++i) out.write_line(line);  // 8160 bytes: all still held
+  EXPECT_EQ(sink.writes, 0u);
+  out.write_line(std::string(28, 'y'));  // 30 more bytes make 8190: still fits
+  EXPECT_EQ(sink.writes, 0u);
+  out.write_line("z");  // 3 more bytes would make 8193: the block goes out first
+  EXPECT_EQ(sink.writes, 1u);
+  EXPECT_EQ(sink.bytes.size(), 8190u);
+  out.flush();
+  EXPECT_EQ(sink.bytes.size(), 8193u);
+  EXPECT_EQ(sink.bytes.substr(8190), "z\r\n");
+}
+
+TEST(ScreenWriter, ALineLongerThanTheBlockKeepsItsPlace) {
+  StringSink sink;
+  ScreenWriter out(sink, false);
+  out.write_line("first");
+  const std::string huge(10000, 'h');
+  out.write_line(huge);
+  out.write_line("last");
+  out.flush();
+  EXPECT_EQ(sink.bytes, "first\r\n" + huge + "\r\nlast\r\n");
+}
+
+}  // namespace
+}  // namespace taxweight::console

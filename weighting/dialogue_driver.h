@@ -1,0 +1,16 @@
+// The dialogue driver: mode, species and the loop over characters, from the
+// first screen to "End of Program".
+#pragma once
+
+#include "console/byte_stream.h"
+
+namespace taxweight::weighting {
+
+// Runs one whole dialogue. Returns the exit status: 0 after "End of Program",
+// 2 when an answer could not be read or the input ended, after the two lines
+// of the failure report on `errors`. Standard output is block-buffered unless
+// `output_is_terminal`.
+int run_dialogue(console::ByteSource& input, console::ByteSink& output,
+                 console::ByteSink& errors, bool output_is_terminal);
+
+}  // namespace taxweight::weighting
