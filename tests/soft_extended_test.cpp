@@ -189,7 +189,7 @@ const std::vector<Case>& adversarial_cases() {
       // Exact conversions.
       {"smallest float subnormal", {F(FLT_TRUE_MIN)}, "", Bits{0x3F6A, kOne}},
       {"largest float subnormal", {F(-0x1.fffffcp-127f)}, ""},
-      {"float extremes", {F(FLT_MAX)}, ""},
+      {"largest float", {F(FLT_MAX)}, ""},
       {"negative zero float", {F(-0.0f)}, "", Bits{kNeg, 0}},
       {"infinite float", {F(-kInf)}, "", kNegInf},
       {"NaN float", {F(kNaN)}, ""},
