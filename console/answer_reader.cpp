@@ -23,15 +23,26 @@ namespace {
 constexpr std::int64_t kSaturated = 1'000'000'000'000;  // above every limit a count is checked against
 constexpr std::int64_t kMaxRepeat = 200'000'000;
 
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
-bool is_separator(int c) {
+constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
+constexpr bool is_separator(int c) {
   return is_blank(c) || c == ',' || c == '/' || c == ';' || c == AnswerReader::kLineEnd;
 }
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
-bool is_sign(int c) { return c == '+' || c == '-'; }
-bool is_quote(int c) { return c == '\'' || c == '"'; }
-bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_sign(int c) { return c == '+' || c == '-'; }
+constexpr bool is_quote(int c) { return c == '\'' || c == '"'; }
+constexpr bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr int upper(int c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+
+template <typename Predicate>
+constexpr std::array<bool, 256> byte_class(Predicate takes) {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 256; ++b) table[static_cast<std::size_t>(b)] = takes(b);
+  return table;
+}
+constexpr auto kDigits = byte_class(is_digit);
+constexpr auto kPlainText = byte_class([](int b) { return !is_separator(b) && b != '\n' && b != '\r'; });
+constexpr auto kInsideApostrophes = byte_class([](int b) { return b != '\'' && b != '\n' && b != '\r'; });
+constexpr auto kInsideQuotes = byte_class([](int b) { return b != '"' && b != '\n' && b != '\r'; });
 
 std::int64_t append_digit(std::int64_t value, int digit) {
   return std::min(value * 10 + (digit - '0'), kSaturated);
@@ -49,18 +60,19 @@ struct DecimalDigits {
   bool any = false;
   std::int64_t exponent10 = 0;
 
-  void add(int c, bool after_point) {
+  void add(std::string_view run, bool after_point) {
     any = true;
-    if (count == 0 && c == '0') {  // a leading zero only moves the point
-      if (after_point) --exponent10;
-      return;
+    if (count == 0) {  // leading zeros only move the point
+      const std::size_t zeros = std::min(run.find_first_not_of('0'), run.size());
+      if (after_point) exponent10 -= static_cast<std::int64_t>(zeros);
+      run.remove_prefix(zeros);
     }
-    if (!after_point) ++exponent10;
-    if (count < kKept) {
-      digits[count++] = static_cast<char>(c);
-    } else if (c != '0') {
-      sticky = true;
-    }
+    if (!after_point) exponent10 += static_cast<std::int64_t>(run.size());
+    const std::size_t kept = std::min(run.size(), static_cast<std::size_t>(kKept - count));
+    std::memcpy(digits + count, run.data(), kept);
+    count += static_cast<int>(kept);
+    run.remove_prefix(kept);
+    if (!sticky && run.find_first_not_of('0') != std::string_view::npos) sticky = true;
   }
 };
 
@@ -96,6 +108,13 @@ struct TextValue {
   void add(int c) {
     if (length < text.chars.size()) text.chars[length] = static_cast<char>(c);
     ++length;
+  }
+  void add(std::string_view run) {
+    if (length < text.chars.size()) {
+      const std::size_t n = std::min(run.size(), text.chars.size() - length);
+      std::memcpy(text.chars.data() + length, run.data(), n);
+    }
+    length += run.size();
   }
   void clear() { *this = TextValue{}; }
 };
@@ -167,6 +186,24 @@ int AnswerReader::take_after_blanks() {
   int c = take();
   while (is_blank(c)) c = take();
   return c;
+}
+
+// Hands the runs of buffered bytes that `accept` takes to `each_run`,
+// refilling as needed; the first byte refused stays unread. The fast path for
+// long values: the look-ahead must be empty, and `accept` must refuse CR and
+// LF so that line ends are still seen by raw_character().
+template <typename EachRun>
+void AnswerReader::scan_runs(const ByteClass& accept, EachRun each_run) {
+  assert(lookahead_ == kNone && !accept['\n'] && !accept['\r']);
+  for (;;) {
+    const char* begin = buffer_.data() + position_;
+    const char* end = buffer_.data() + filled_;
+    const char* p = begin;
+    while (p != end && accept[static_cast<unsigned char>(*p)]) ++p;
+    position_ = static_cast<std::size_t>(p - buffer_.data());
+    if (p != begin) each_run(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    if (p != end || !fill()) return;
+  }
 }
 
 // Drops the raw bytes up to and including the next line feed, streaming over
@@ -268,11 +305,11 @@ AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
     const bool negative = c == '-';
     if (signed_value) c = take();
     if (!is_digit(c)) fail(ReadError::bad_integer);
-    std::int64_t magnitude = 0;
-    while (is_digit(c)) {
-      magnitude = append_digit(magnitude, c);
-      c = take();
-    }
+    std::int64_t magnitude = append_digit(0, c);
+    scan_runs(kDigits, [&](std::string_view run) {
+      for (char d : run) magnitude = append_digit(magnitude, d);
+    });
+    c = take();
     if (c == '*' && repeat_allowed && !signed_value) {  // r*value: only the value counts
       repeat_count(magnitude);
       repeat_allowed = false;
@@ -322,10 +359,17 @@ AnswerReader::Value AnswerReader::real_value(int c, float& target) {
     DecimalDigits digits;
     bool point = false;
     std::int64_t leading = 0;  // the digits as a repeat count, should a * follow
+    auto add_digits = [&](std::string_view run) {
+      digits.add(run, point);
+      for (std::size_t i = 0; i < run.size() && leading < kSaturated; ++i) {
+        leading = append_digit(leading, run[i]);
+      }
+    };
     for (;; c = take()) {
       if (is_digit(c)) {
-        digits.add(c, point);
-        leading = append_digit(leading, c);
+        const char d = static_cast<char>(c);
+        add_digits({&d, 1});
+        scan_runs(kDigits, add_digits);
       } else if (c == '.' && !point) {
         point = true;
       } else {
@@ -381,8 +425,10 @@ AnswerReader::Value AnswerReader::text_value(int c, Name& target) {
       }
     }
   }
+  auto add = [&](std::string_view run) { value.add(run); };
   if (value.length == 0 && is_quote(c)) {
     const int quote = c;
+    const ByteClass& inside = quote == '"' ? kInsideQuotes : kInsideApostrophes;
     for (;;) {
       c = take();
       if (c == kLineEnd) continue;  // the text goes on at the start of the next line
@@ -391,10 +437,14 @@ AnswerReader::Value AnswerReader::text_value(int c, Name& target) {
         if (c != quote) break;  // a doubled quote stands for one
       }
       value.add(c);
+      scan_runs(inside, add);
     }
     if (!is_separator(c) && c != '!') fail(ReadError::invalid_string);
   } else {
-    for (; !is_separator(c); c = take()) value.add(c);
+    for (; !is_separator(c); c = take()) {
+      value.add(c);
+      scan_runs(kPlainText, add);
+    }
   }
   unread(c);
   target = value.text;

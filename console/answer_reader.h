@@ -88,6 +88,9 @@ class AnswerReader {
   int take();
   void unread(int c) { lookahead_ = c; }
   int take_after_blanks();
+  using ByteClass = std::array<bool, 256>;
+  template <typename EachRun>
+  void scan_runs(const ByteClass& accept, EachRun each_run);
   bool discard_raw_line();
   void discard_rest_of_line();
 
