@@ -533,3 +533,10 @@ TEST(SoftExtendedTest, RandomWalksMatchTheX87) {
 }
 
 }  // namespace
+
+// The build that forces the software arithmetic must really use it.
+#if defined(TAXWEIGHT_SOFT_EXTENDED)
+#include <type_traits>
+#include "weighting/extended.h"
+static_assert(std::is_same_v<taxweight::weighting::Extended, taxweight::weighting::SoftExtended>);
+#endif

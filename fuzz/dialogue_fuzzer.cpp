@@ -1,0 +1,75 @@
+// Fuzzes a whole dialogue, run in memory on arbitrary answers.
+//
+// Properties: the run ends in one of its two ways, "End of Program" with
+// status 0 and nothing on standard error, or status 2 with exactly the two
+// lines of the failure report; every line of standard output ends in CR LF;
+// and a terminal, a file, and input arriving byte by byte all give the same
+// bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/answer_reader.h"
+#include "console/byte_stream.h"
+#include "weighting/dialogue_driver.h"
+
+namespace {
+
+using namespace taxweight;
+
+void check(bool property) {
+  if (!property) std::abort();
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool is_failure_report(std::string_view err) {
+  constexpr std::string_view kFirst = "taxweight: while reading ";
+  const std::size_t first_end = err.find('\n');
+  if (first_end == std::string_view::npos || !err.starts_with(kFirst)) return false;
+  if (!ends_with(err.substr(0, first_end), " from standard input")) return false;
+  const std::string_view second = err.substr(first_end + 1);
+  for (int e = 0; e <= static_cast<int>(console::ReadError::end_of_file); ++e) {
+    const std::string line = "Run-time error: " +
+                             std::string(console::read_error_message(static_cast<console::ReadError>(e))) + "\n";
+    if (second == line) return true;
+  }
+  return false;
+}
+
+struct Ending {
+  int status;
+  std::string out, err;
+  bool operator==(const Ending&) const = default;
+};
+
+Ending run(std::string_view answers, std::size_t chunk, bool terminal) {
+  console::StringSource in(answers, chunk);
+  console::StringSink out, err;
+  const int status = weighting::run_dialogue(in, out, err, terminal);
+  return {status, out.bytes, err.bytes};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view answers(reinterpret_cast<const char*>(data), size);
+  const Ending e = run(answers, 65536, false);
+  if (e.status == 0) {
+    check(e.err.empty());
+    check(ends_with(e.out, "\r\n\r\n\r\n End of Program\r\n"));
+  } else {
+    check(e.status == 2);
+    check(is_failure_report(e.err));
+  }
+  check(ends_with(e.out, "\r\n"));  // the mode box is always written first
+  for (std::size_t i = e.out.find('\n'); i != std::string::npos; i = e.out.find('\n', i + 1)) {
+    check(i > 0 && e.out[i - 1] == '\r');
+  }
+  check(run(answers, 1, true) == e);
+  return 0;
+}
