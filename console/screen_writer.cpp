@@ -1,6 +1,7 @@
 // Field rendering and line output of the console.
 #include "console/screen_writer.h"
 
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -10,22 +11,20 @@ namespace taxweight::console {
 
 namespace {
 
-void fill(char* out, int count, char c) { std::memset(out, c, static_cast<std::size_t>(count)); }
-
 // Copies `chars` to the right end of a field of `width`, blanks on the left.
 void right_align(std::string_view chars, int width, char* out) {
   const int pad = width - static_cast<int>(chars.size());
-  fill(out, pad, ' ');
+  fill_field(out, pad, ' ');
   std::memcpy(out + pad, chars.data(), chars.size());
 }
 
 void render_not_finite(float value, int width, char* out) {
   if (std::isnan(value)) {  // no sign, whatever the sign bit
-    if (width < 3) return fill(out, width, '*');
+    if (width < 3) return fill_field(out, width, '*');
     return right_align("NaN", width, out);
   }
   const bool negative = std::signbit(value);
-  if (width < 3 || (width == 3 && negative)) return fill(out, width, '*');
+  if (width < 3 || (width == 3 && negative)) return fill_field(out, width, '*');
   if (width == 3) return right_align("Inf", width, out);
   if (width <= 8) return right_align(negative ? "-Inf" : "+Inf", width, out);
   right_align(negative ? "-Infinity" : "+Infinity", width, out);
@@ -47,27 +46,41 @@ int significant_digits(double magnitude, char (&digits)[kSignificant]) {
   return std::atoi(scientific + kSignificant + 2) + 1;
 }
 
-}  // namespace
-
-void render_integer(std::int32_t value, int width, char* out) {
-  assert(width >= 1);
-  char digits[12];
-  int n = 0;
-  // Widen first: the magnitude of the most negative value does not fit 32 bits.
-  std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
-  do {
-    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) digits[sizeof digits - 1 - n++] = '-';
-  if (n > width) return fill(out, width, '*');
-  right_align({digits + sizeof digits - n, static_cast<std::size_t>(n)}, width, out);
+// The value times 10^decimals, rounded with ties away from zero, when the
+// integer arithmetic below gives it: true for normal values from 2^-40 to
+// 2^24 (and zero) with at most 11 decimals. The value is m 2^-s with m below
+// 2^24, so m 10^decimals fits 64 bits and the rounding is exact. It agrees
+// with the rounding from 23 significant digits: below 15 decimals the exact
+// value never lies within half a unit of the 23rd digit of a rounding
+// boundary without lying on it, and the digit after the last decimal is
+// always among the 23.
+bool scaled_exactly(float value, int decimals, std::uint64_t& scaled) {
+  constexpr std::uint64_t kPowers[12] = {1,          10,          100,          1000,
+                                         10000,      100000,      1000000,      10000000,
+                                         100000000,  1000000000,  10000000000,  100000000000};
+  if (decimals > 11) return false;
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xFF;
+  std::uint64_t m = bits & 0x7FFFFF;
+  if (biased == 0 && m == 0) {
+    scaled = 0;
+    return true;
+  }
+  const int shift = 150 - static_cast<int>(biased);  // value = m 2^-shift
+  if (biased == 0 || shift < 0 || shift > 63) return false;
+  m |= 0x800000;
+  const std::uint64_t n = m * kPowers[decimals];
+  if (shift == 0) {
+    scaled = n;
+    return true;
+  }
+  const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+  scaled = (n >> shift) + ((n & (2 * half - 1)) >= half ? 1 : 0);
+  return true;
 }
 
-void render_fixed(float value, int width, int decimals, char* out) {
-  assert(width >= 1 && width <= 64 && decimals >= 0 && decimals <= 40);
-  if (!std::isfinite(value)) return render_not_finite(value, width, out);
-
+// Any finite value: from its first 23 significant digits.
+void render_fixed_from_digits(float value, int width, int decimals, char* out) {
   char digits[kSignificant];
   const int p = significant_digits(std::fabs(static_cast<double>(value)), digits);
   auto digit = [&](int i) { return i < kSignificant ? digits[i] - '0' : 0; };
@@ -97,12 +110,12 @@ void render_fixed(float value, int width, int decimals, char* out) {
 
   const bool negative = std::signbit(value);
   int length = (negative ? 1 : 0) + integer_digits + 1 + decimals;
-  if (length > width) return fill(out, width, '*');
+  if (length > width) return fill_field(out, width, '*');
   const bool leading_zero = integer_digits == 0 && length < width;
   if (leading_zero) ++length;
 
   char* o = out;
-  fill(o, width - length, ' ');
+  fill_field(o, width - length, ' ');
   o += width - length;
   if (negative) *o++ = '-';
   if (leading_zero) *o++ = '0';
@@ -111,43 +124,38 @@ void render_fixed(float value, int width, int decimals, char* out) {
   for (int i = integer_digits; i < total; ++i) *o++ = static_cast<char>('0' + kept[first + i]);
 }
 
-void render_text(std::string_view text, char* out) {
-  if (!text.empty()) std::memcpy(out, text.data(), text.size());
-}
+}  // namespace
 
-char* Line::grow(std::size_t count) {
-  assert(size_ + count <= kCapacity);
-  char* at = chars_.data() + size_;
-  size_ += count;
-  return at;
+void render_fixed(float value, int width, int decimals, char* out) {
+  assert(width >= 1 && width <= 64 && decimals >= 0 && decimals <= 40);
+  if (!std::isfinite(value)) return render_not_finite(value, width, out);
+  std::uint64_t scaled = 0;
+  if (!scaled_exactly(value, decimals, scaled)) {
+    return render_fixed_from_digits(value, width, decimals, out);
+  }
+  // The decimals, then the integer digits, written from the right.
+  char digits[24];
+  char* d = digits + sizeof digits;
+  for (int i = 0; i < decimals; ++i) {
+    *--d = static_cast<char>('0' + scaled % 10);
+    scaled /= 10;
+  }
+  *--d = '.';
+  for (; scaled != 0; scaled /= 10) *--d = static_cast<char>('0' + scaled % 10);
+  const auto length = static_cast<int>(digits + sizeof digits - d);  // integer digits, point, decimals
+  const bool negative = std::signbit(value);
+  const int integer_digits = length - 1 - decimals;
+  const int needed = length + (negative ? 1 : 0);
+  if (needed > width) return fill_field(out, width, '*');
+  const bool leading_zero = integer_digits == 0 && needed < width;
+  char* o = out;
+  const int pad = width - needed - (leading_zero ? 1 : 0);
+  fill_field(o, pad, ' ');
+  o += pad;
+  if (negative) *o++ = '-';
+  if (leading_zero) *o++ = '0';
+  std::memcpy(o, d, static_cast<std::size_t>(length));
 }
-
-Line& Line::repeat(char c, int count) {
-  fill(grow(static_cast<std::size_t>(count)), count, c);
-  return *this;
-}
-
-Line& Line::literal(std::string_view chars) {
-  render_text(chars, grow(chars.size()));
-  return *this;
-}
-
-Line& Line::integer(std::int32_t value, int width) {
-  render_integer(value, width, grow(static_cast<std::size_t>(width)));
-  return *this;
-}
-
-Line& Line::fixed(float value, int width, int decimals) {
-  render_fixed(value, width, decimals, grow(static_cast<std::size_t>(width)));
-  return *this;
-}
-
-Line& Line::text(std::string_view stored) {
-  render_text(stored, grow(stored.size()));
-  return *this;
-}
-
-void ScreenWriter::write_line(std::string_view chars) { put({}, chars); }
 
 void ScreenWriter::write_free_text(std::string_view text) { put(" ", text); }
 
@@ -165,6 +173,18 @@ void ScreenWriter::put(std::string_view a, std::string_view b) {
   if (!a.empty()) std::memcpy(at, a.data(), a.size());
   if (!b.empty()) std::memcpy(at + a.size(), b.data(), b.size());
   std::memcpy(at + a.size() + b.size(), "\r\n", 2);
+  used_ += size;
+  if (terminal_) flush();
+}
+
+// The line composed in place at the end of the block, `size` bytes with its
+// line end, when it does not simply join the block: as put would write it.
+void ScreenWriter::move_in_place_line(std::size_t size) {
+  if (!terminal_ && used_ + size > kBlockSize) {
+    sink_.write(block_.data(), used_);  // the block as it was before the line
+    std::memmove(block_.data(), block_.data() + used_, size);
+    used_ = 0;
+  }
   used_ += size;
   if (terminal_) flush();
 }

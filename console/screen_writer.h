@@ -7,18 +7,42 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "console/byte_stream.h"
 
 namespace taxweight::console {
 
+// `width` copies of `c` from `out`.
+inline void fill_field(char* out, int width, char c) {
+  std::memset(out, c, static_cast<std::size_t>(width));
+}
+
 // The integer rule: exactly `width` characters into `out`, the digits right
 // aligned with a minus sign for negative values, or `width` asterisks when
 // they do not fit. Precondition: width >= 1.
-void render_integer(std::int32_t value, int width, char* out);
+inline void render_integer(std::int32_t value, int width, char* out) {
+  assert(width >= 1);
+  // The magnitude in 32 unsigned bits holds even that of the most negative value.
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                      : static_cast<std::uint32_t>(value);
+  // Digits and sign from the right; running out of room means asterisks.
+  char* o = out + width;
+  do {
+    if (o == out) return fill_field(out, width, '*');
+    *--o = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    if (o == out) return fill_field(out, width, '*');
+    *--o = '-';
+  }
+  while (o != out) *--o = ' ';
+}
 
 // The fixed-point rule: exactly `width` characters into `out` showing `value`
 // with `decimals` decimals, rounded on its exact value with ties away from
@@ -27,28 +51,57 @@ void render_integer(std::int32_t value, int width, char* out);
 void render_fixed(float value, int width, int decimals, char* out);
 
 // A stored text, unchanged: text.size() characters into `out`.
-void render_text(std::string_view text, char* out);
+inline void render_text(std::string_view text, char* out) {
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+}
 
 // One line in composition: items appended in order, nothing between them.
-// Lines of this system are at most a few dozen characters.
+// Lines of this system are at most a few dozen characters. A Line of its own
+// keeps its characters in itself; ScreenWriter::line() hands out one that is
+// composed in place, at the end of the writer's block.
 class Line {
  public:
   static constexpr std::size_t kCapacity = 256;
 
+  Line() : begin_(own_) {}
+  Line(const Line&) = delete;
+  Line& operator=(const Line&) = delete;
+
   Line& blanks(int count) { return repeat(' ', count); }
   Line& asterisks(int count) { return repeat('*', count); }
-  Line& literal(std::string_view chars);
-  Line& integer(std::int32_t value, int width);
-  Line& fixed(float value, int width, int decimals);
-  Line& text(std::string_view stored);
+  Line& literal(std::string_view chars) { return text(chars); }
+  Line& integer(std::int32_t value, int width) {
+    render_integer(value, width, grow(static_cast<std::size_t>(width)));
+    return *this;
+  }
+  Line& fixed(float value, int width, int decimals) {
+    render_fixed(value, width, decimals, grow(static_cast<std::size_t>(width)));
+    return *this;
+  }
+  Line& text(std::string_view stored) {
+    render_text(stored, grow(stored.size()));
+    return *this;
+  }
 
-  std::string_view view() const { return {chars_.data(), size_}; }
+  std::string_view view() const { return {begin_, size_}; }
 
  private:
-  Line& repeat(char c, int count);
-  char* grow(std::size_t count);
+  friend class ScreenWriter;
+  explicit Line(char* place) : begin_(place) {}
 
-  std::array<char, kCapacity> chars_{};
+  Line& repeat(char c, int count) {
+    std::memset(grow(static_cast<std::size_t>(count)), c, static_cast<std::size_t>(count));
+    return *this;
+  }
+  char* grow(std::size_t count) {
+    assert(size_ + count <= kCapacity);
+    char* at = begin_ + size_;
+    size_ += count;
+    return at;
+  }
+
+  char own_[kCapacity];  // unused by a line composed in place
+  char* begin_;
   std::size_t size_ = 0;
 };
 
@@ -57,10 +110,30 @@ class ScreenWriter {
   static constexpr std::size_t kBlockSize = 8192;
 
   ScreenWriter(ByteSink& sink, bool terminal) : sink_(sink), terminal_(terminal) {}
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
+
+  // An empty line composed in place, right after what the block holds; it
+  // must go to write_line before anything else is written:
+  //   out.write_line(out.line().blanks(1).literal("*"));
+  Line line() { return Line(block_.data() + used_); }
 
   // The characters of one composed line, then CR LF, as one piece.
-  void write_line(std::string_view chars);
-  void write_line(const Line& line) { write_line(line.view()); }
+  void write_line(std::string_view chars) {
+    // Short lines that join the block are copied here, all others go to put.
+    if (terminal_ || chars.size() > Line::kCapacity || chars.size() + 2 > kBlockSize - used_) {
+      return put({}, chars);
+    }
+    char* at = block_.data() + used_;
+    if (!chars.empty()) std::memcpy(at, chars.data(), chars.size());
+    std::memcpy(at + chars.size(), "\r\n", 2);
+    used_ += chars.size() + 2;
+  }
+  void write_line(const Line& line) {
+    if (line.begin_ != block_.data() + used_) return write_line(line.view());
+    std::memcpy(line.begin_ + line.size_, "\r\n", 2);
+    commit_in_place(line.size_ + 2);
+  }
   // CR LF alone.
   void write_empty_line() { write_line(std::string_view{}); }
   // One blank, the text unchanged, CR LF.
@@ -70,10 +143,16 @@ class ScreenWriter {
 
  private:
   void put(std::string_view a, std::string_view b);
+  void commit_in_place(std::size_t size) {
+    if (terminal_ || size > kBlockSize - used_) return move_in_place_line(size);
+    used_ += size;
+  }
+  void move_in_place_line(std::size_t size);
 
   ByteSink& sink_;
   bool terminal_;
-  std::array<char, kBlockSize> block_{};
+  // The block, and room after it for one line composed in place.
+  std::array<char, kBlockSize + Line::kCapacity + 2> block_;
   std::size_t used_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "weighting/extended.h"
 #include "weighting/session.h"
@@ -65,10 +66,20 @@ void write_state_name_box(console::ScreenWriter& out, std::int32_t k) {
                          .blanks(3).literal("*"));
 }
 
+// The code box and the confirmation box come once for every species: their
+// constant lines are written as they stand, the others composed in place.
+constexpr std::string_view kCodeBorder = " ******************************************************";
+static_assert(kCodeBorder.size() == 1 + 54 &&
+              kCodeBorder.find_first_not_of('*', 1) == std::string_view::npos);
+constexpr std::string_view kIsCorrect = " *          Is correct?  0=No  -  1=Yes               *";
+static_assert(kIsCorrect.size() == kCodeBorder.size());
+
 void write_code_box(Session& s, std::int32_t j) {
-  write_box(s.out, 54, Line().blanks(1).literal("*").blanks(1).literal("Code:").blanks(2)
-                           .text(s.run.nomcarac.view()).blanks(1).literal("in").blanks(1)
-                           .text(s.run.nomuto[j - 1].view()).literal("*"));
+  s.out.write_line(kCodeBorder);
+  s.out.write_line(s.out.line().blanks(1).literal("*").blanks(1).literal("Code:").blanks(2)
+                       .text(s.run.nomcarac.view()).blanks(1).literal("in").blanks(1)
+                       .text(s.run.nomuto[j - 1].view()).literal("*"));
+  s.out.write_line(kCodeBorder);
 }
 
 void write_code_refused_box(console::ScreenWriter& out) {
@@ -78,13 +89,12 @@ void write_code_refused_box(console::ScreenWriter& out) {
 }
 
 void write_confirmation_box(Session& s) {
-  write_border(s.out, 54);
-  s.out.write_line(Line().blanks(1).literal("*").blanks(10).literal("You informed").blanks(1)
+  s.out.write_line(kCodeBorder);
+  s.out.write_line(s.out.line().blanks(1).literal("*").blanks(10).literal("You informed").blanks(1)
                        .text(s.discrete.nomstatus[s.discrete.jcod - 1].view()).blanks(9)
                        .literal("*"));
-  s.out.write_line(Line().blanks(1).literal("*").blanks(10).literal("Is correct?  0=No  -  1=Yes")
-                       .blanks(15).literal("*"));
-  write_border(s.out, 54);
+  s.out.write_line(kIsCorrect);
+  s.out.write_line(kCodeBorder);
 }
 
 void write_coding_error_box(console::ScreenWriter& out) {
