@@ -104,11 +104,12 @@ class AnswerReader {
   // Value rules; each takes the first character of the value.
   Value integer_value(int c, std::int32_t& target);
   Value real_value(int c, float& target);
+  bool plain_decimal(int c, float& target);
   Value text_value(int c, Name& target);
   std::int64_t repeat_count(std::int64_t count) const;
 
   ByteSource& source_;
-  std::array<char, 65536> buffer_{};
+  std::array<char, 65536> buffer_;  // only what fill() wrote is read
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool source_ended_ = false;

@@ -130,6 +130,12 @@ TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
       {"1e-40\n", 0x000116C2, ""},   {"3.4028235e38\n", 0x7F7FFFFF, ""},
       {"3.4028236e38\n", 0x7F800000, ""},
       {"0.00000000000000000000000000000000000000000000000000001e52\n", 0x3DCCCCCD, ""},
+      // Around the limits of the short decimal form: 2^24, nine digits.
+      {"16777216\n", 0x4B800000, ""},   {"16777217\n", 0x4B800000, ""},
+      {"1.6777217\n", 0x3FD6BF96, ""},  {"999999999\n", 0x4E6E6B28, ""},
+      {"0.000000001\n", 0x3089705F, ""}, {"123456.789\n", 0x47F12065, ""},
+      {"0.3\r\n", 0x3E99999A, ""},     {"-0.0\n", 0x80000000, ""},
+      {"1.5\r5\n", 0xC29A0000, kBadReal},
       {"3*\n", 0xC29A0000, ""},      {",\n", 0xC29A0000, ""},  // null: -77 unchanged
       {"1.2.3\n", 0xC29A0000, kBadReal}, {"1e\n", 0xC29A0000, kBadReal},
       {"1e+\n", 0xC29A0000, kBadReal},   {"infinite\n", 0xC29A0000, kBadReal},

@@ -149,7 +149,7 @@ void run_continuous_analysis(Session& s) {
   for (std::int32_t j = 1; j <= nuto; ++j) {
     for (std::int32_t i = 1; i <= t.nex; ++i) {
       write_specimen_box(s, i, j);
-      float& x = t.dadox[i - 1][j - 1];
+      float& x = (*t.dadox)[j - 1][i - 1];
       s.in.read_free_real(x, "a measurement");
       add_measurement(t, j, x);
       s.out.write_empty_line();

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 
 namespace taxweight::weighting {
 
@@ -16,15 +19,29 @@ inline constexpr std::int32_t kMaxGroup = 100;       // species, as the species 
 inline constexpr std::int32_t kMaxSpecimens = 999;   // the most a 3-column answer can say
 inline constexpr std::int32_t kMaxPairs = kMaxGroup * (kMaxGroup - 1) / 2;
 
+// The measurements, species by species: dadox(i, j), specimen i of species
+// j, is at [j - 1][i - 1]. A null answer leaves a cell as an earlier character
+// left it, so every answer has its own cell, for 999 specimens of 100
+// species. The table comes zeroed from calloc, whose untouched pages cost no
+// memory: a group uses only the pages of its own species.
+using MeasurementTable = std::array<std::array<float, kMaxSpecimens>, kMaxGroup>;
+struct FreeMeasurementTable {
+  void operator()(MeasurementTable* table) const { std::free(table); }
+};
+using MeasurementTablePtr = std::unique_ptr<MeasurementTable, FreeMeasurementTable>;
+inline MeasurementTablePtr allocate_measurement_table() {
+  void* zeroed = std::calloc(1, sizeof(MeasurementTable));
+  if (zeroed == nullptr) throw std::bad_alloc();
+  return MeasurementTablePtr(static_cast<MeasurementTable*>(zeroed));
+}
+
 struct ContinuousTables {
   std::int32_t nex = 0;  // specimens per species
   std::int32_t gltot = 0, glcol = 0, glres = 0;  // degrees of freedom
   std::int32_t cont = 0;  // pairs compared
   float rnex = 0.0f, rnuto = 0.0f;
   float qtukey = 0.0f;    // the table value q of the Tukey test
-  // dadox[i - 1][j - 1]: specimen i of species j. A null answer leaves the
-  // cell as an earlier character left it, so every answer has its own cell.
-  std::array<std::array<float, kMaxGroup>, kMaxSpecimens> dadox{};
+  MeasurementTablePtr dadox = allocate_measurement_table();
   std::array<float, kMaxGroup> somac{};     // sums per species
   std::array<float, kMaxGroup> mediacol{};  // means per species
   float somat = 0.0f, soma2t = 0.0f, soma2c = 0.0f;

@@ -149,8 +149,9 @@ DiscreteOutcome run_discrete_analysis(Session& s) {
   name_states(s);
   write_empty_lines(s.out, 2);
   // Each code entry starts from an empty matrix: a refused attempt leaves
-  // nothing behind.
-  for (auto& row : t.mat) row.fill(0.0f);
+  // nothing behind. Only the rows of this character's states are ever read,
+  // so only they need clearing.
+  for (std::int32_t i = 1; i <= t.nusta; ++i) t.mat[i - 1].fill(0.0f);
   for (s.run.j = 1; s.run.j <= s.run.nuto; ++s.run.j) code_species(s, s.run.j);
 
   const float d = discrete_degree(t, t.nusta, s.run.nuto);
