@@ -111,11 +111,6 @@ deb)
   [ "$(field Section)" = science ] || fail "Section: $(field Section)"
   [[ $(field Maintainer) == *'<'*'@'*'>' ]] || fail "Maintainer: $(field Maintainer)"
   [[ $(field Description) == *discrimination* ]] || fail "Description: $(field Description)"
-  depends=$(field Depends)
-  for library in libc6 libstdc++6 libgcc-s1; do
-    [[ ", $depends" == *", $library"[\ ,]* || ", $depends" == *", $library" ]] ||
-      fail "Depends: $depends lacks $library"
-  done
 
   # The file list: ownership, modes and paths under /usr.
   dpkg-deb -c "$deb" > "$work/contents" || fail "dpkg-deb -c cannot list the package"
@@ -133,6 +128,22 @@ deb)
   cmp -s "$source/doc/taxweight.1" "$work/root/usr/share/man/man1/taxweight.1" ||
     fail "the packaged manual page is not doc/taxweight.1"
   check_examples "$work/root/usr/bin/taxweight"
+
+  # Depends names the package of every shared library a packaged program
+  # needs (taxweight itself is linked statically where the toolchain can).
+  depends=$(field Depends)
+  for program in "$work"/root/usr/bin/*; do
+    for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
+      case $library in
+        libc.so.* | libm.so.*) package=libc6 ;;
+        libstdc++.so.*) package=libstdc++6 ;;
+        libgcc_s.so.*) package=libgcc-s1 ;;
+        *) package=$library ;;
+      esac
+      [[ ", $depends" == *", $package"[\ ,]* || ", $depends" == *", $package" ]] ||
+        fail "Depends: '$depends' lacks $package, needed by $(basename "$program") for $library"
+    done
+  done
   ;;
 *)
   echo "usage: $0 install|deb BUILD SOURCE VERSION"
