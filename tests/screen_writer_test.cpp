@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace taxweight::console {
 namespace {
@@ -151,6 +152,44 @@ TEST(ScreenWriter, ElsewhereLinesGatherInBlocksOf8192Bytes) {
   out.flush();
   EXPECT_EQ(sink.bytes.size(), 8193u);
   EXPECT_EQ(sink.bytes.substr(8190), "z\r\n");
+}
+
+// Records the size of every write.
+struct RecordingSink final : ByteSink {
+  void write(const char* data, std::size_t size) override {
+    bytes.append(data, size);
+    sizes.push_back(size);
+  }
+  std::string bytes;
+  std::vector<std::size_t> sizes;
+};
+
+TEST(ScreenWriter, LinesComposedInPlaceGoOutLikeAnyOther) {
+  // Every line length, so that lines composed in place meet the end of the
+  // block at every offset: the blocks must be those of the buffering rule.
+  for (int length = 0; length <= 80; ++length) {
+    RecordingSink in_place_sink;
+    ScreenWriter in_place(in_place_sink, false);
+    std::string expected;
+    std::vector<std::size_t> expected_sizes;
+    std::size_t held = 0;
+    for (int i = 0; i < 300; ++i) {
+      std::string line(static_cast<std::size_t>(length) + 1, '*');
+      line[0] = static_cast<char>('0' + i % 10);
+      in_place.write_line(in_place.line().literal(line));
+      if (held + line.size() + 2 > ScreenWriter::kBlockSize) {
+        expected_sizes.push_back(held);
+        held = 0;
+      }
+      held += line.size() + 2;
+      expected += line;
+      expected += "\r\n";
+    }
+    in_place.flush();
+    expected_sizes.push_back(held);
+    EXPECT_EQ(in_place_sink.bytes, expected) << "lines of " << length + 1;
+    EXPECT_EQ(in_place_sink.sizes, expected_sizes) << "lines of " << length + 1;
+  }
 }
 
 TEST(ScreenWriter, ALineLongerThanTheBlockKeepsItsPlace) {
