@@ -134,14 +134,13 @@ deb)
   depends=$(field Depends)
   for program in "$work"/root/usr/bin/*; do
     for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
-      case $library in
-        libc.so.* | libm.so.*) package=libc6 ;;
-        libstdc++.so.*) package=libstdc++6 ;;
-        libgcc_s.so.*) package=libgcc-s1 ;;
-        *) package=$library ;;
-      esac
-      [[ ", $depends" == *", $package"[\ ,]* || ", $depends" == *", $package" ]] ||
-        fail "Depends: '$depends' lacks $package, needed by $(basename "$program") for $library"
+      # Any package that holds the library (its native or another architecture's).
+      found=0
+      for package in $(dpkg -S "*/$library" 2>/dev/null | cut -d: -f1 | tr ',' ' '); do
+        [[ ", $depends" == *", $package"[\ ,]* || ", $depends" == *", $package" ]] && found=1
+      done
+      [ "$found" -eq 1 ] ||
+        fail "Depends: '$depends' names no package of $library, needed by $(basename "$program")"
     done
   done
   ;;
