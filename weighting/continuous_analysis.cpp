@@ -7,8 +7,6 @@
 // per species the residual mean square is 0/0, no pair counts, and D = 5.
 #include "weighting/continuous_analysis.h"
 
-#include <string_view>
-
 #include "weighting/extended.h"
 #include "weighting/session.h"
 
@@ -116,19 +114,14 @@ void write_data_box(Session& s) {
                            .literal("*"));
 }
 
-// The specimen box comes once for every measurement: its borders are written
-// as they stand and its middle line is composed in place.
-constexpr std::string_view kSpecimenBorder =
-    " **********************************************************";
-static_assert(kSpecimenBorder.size() == 1 + 58 &&
-              kSpecimenBorder.find_first_not_of('*', 1) == std::string_view::npos);
-
+// The specimen box comes once for every measurement: its middle line is
+// composed in place.
 void write_specimen_box(Session& s, std::int32_t i, std::int32_t j) {
-  s.out.write_line(kSpecimenBorder);
+  write_border(s.out, 58);
   s.out.write_line(s.out.line().blanks(1).literal("*").literal("  Enter specimen data")
                        .integer(i, 2).literal(" of species ").text(s.run.nomuto[j - 1].view())
                        .blanks(1).literal("*"));
-  s.out.write_line(kSpecimenBorder);
+  write_border(s.out, 58);
 }
 
 }  // namespace

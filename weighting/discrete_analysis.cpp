@@ -67,19 +67,16 @@ void write_state_name_box(console::ScreenWriter& out, std::int32_t k) {
 }
 
 // The code box and the confirmation box come once for every species: their
-// constant lines are written as they stand, the others composed in place.
-constexpr std::string_view kCodeBorder = " ******************************************************";
-static_assert(kCodeBorder.size() == 1 + 54 &&
-              kCodeBorder.find_first_not_of('*', 1) == std::string_view::npos);
+// varying lines are composed in place, the constant one written as it stands.
 constexpr std::string_view kIsCorrect = " *          Is correct?  0=No  -  1=Yes               *";
-static_assert(kIsCorrect.size() == kCodeBorder.size());
+static_assert(kIsCorrect.size() == 1 + 54);
 
 void write_code_box(Session& s, std::int32_t j) {
-  s.out.write_line(kCodeBorder);
+  write_border(s.out, 54);
   s.out.write_line(s.out.line().blanks(1).literal("*").blanks(1).literal("Code:").blanks(2)
                        .text(s.run.nomcarac.view()).blanks(1).literal("in").blanks(1)
                        .text(s.run.nomuto[j - 1].view()).literal("*"));
-  s.out.write_line(kCodeBorder);
+  write_border(s.out, 54);
 }
 
 void write_code_refused_box(console::ScreenWriter& out) {
@@ -89,12 +86,12 @@ void write_code_refused_box(console::ScreenWriter& out) {
 }
 
 void write_confirmation_box(Session& s) {
-  s.out.write_line(kCodeBorder);
+  write_border(s.out, 54);
   s.out.write_line(s.out.line().blanks(1).literal("*").blanks(10).literal("You informed").blanks(1)
                        .text(s.discrete.nomstatus[s.discrete.jcod - 1].view()).blanks(9)
                        .literal("*"));
   s.out.write_line(kIsCorrect);
-  s.out.write_line(kCodeBorder);
+  write_border(s.out, 54);
 }
 
 void write_coding_error_box(console::ScreenWriter& out) {

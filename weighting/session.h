@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "console/answer_reader.h"
 #include "console/fixed_text.h"
@@ -45,8 +46,13 @@ struct Session {
 };
 
 // Screen helpers shared by the dialogue's boxes.
+// A border: one blank and `asterisks` asterisks (at most 61), written as it
+// stands rather than composed: borders are most of the lines of a report.
 inline void write_border(console::ScreenWriter& out, int asterisks) {
-  out.write_line(console::Line().blanks(1).asterisks(asterisks));
+  static constexpr std::string_view kWidest =
+      " *************************************************************";
+  static_assert(kWidest.size() == 1 + 61);
+  out.write_line(kWidest.substr(0, 1 + static_cast<std::size_t>(asterisks)));
 }
 inline void write_empty_lines(console::ScreenWriter& out, int count) {
   for (int i = 0; i < count; ++i) out.write_empty_line();
