@@ -18,24 +18,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "tests/support/seeded_random.h"
+
 namespace {
 
-// SplitMix64: the same sequence on every platform and library.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  // Uniform in 0 .. bound - 1 (the bias is irrelevant here).
-  std::uint32_t below(std::uint32_t bound) { return static_cast<std::uint32_t>(next() % bound); }
-
- private:
-  std::uint64_t state_;
-};
+using Random = taxweight::test_support::SeededRandom;
 
 // Answers gathered in a large buffer and written in blocks.
 class Answers {

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "console/answer_reader.h"
-#include "console/byte_stream.h"
 #include "console/screen_writer.h"
+#include "tests/support/seeded_random.h"
+#include "tests/support/test_streams.h"
 #include "weighting/dialogue_driver.h"
 
 namespace {
@@ -21,15 +22,8 @@ namespace {
 using taxweight::console::AnswerReader;
 using taxweight::console::ByteSink;
 using taxweight::console::Name;
-using taxweight::console::StringSource;
-
-// The same pseudo-random sequence on every platform.
-std::uint64_t splitmix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
+using taxweight::test_support::SeededRandom;
+using taxweight::test_support::StringSource;
 
 // ---- Renderers -----------------------------------------------------------
 
@@ -43,9 +37,9 @@ struct FixedField {
 
 std::vector<FixedField> report_fields() {
   std::vector<FixedField> fields;
-  std::uint64_t state = 1;
+  SeededRandom random(1);
   for (int i = 0; i < 1024; ++i) {
-    const float d = static_cast<float>(splitmix(state) % 50001) / 10000.0f;
+    const float d = static_cast<float>(random.next() % 50001) / 10000.0f;
     fields.push_back({d, 6, 4});
     fields.push_back({d + 1.0f, 4, 2});
     fields.push_back({6.0f - d, 4, 2});
@@ -70,11 +64,11 @@ BENCHMARK(BM_RenderFixed);
 // freedom in width 4, as the boxes show them.
 void BM_RenderInteger(benchmark::State& state) {
   std::vector<std::pair<std::int32_t, int>> fields;
-  std::uint64_t seed = 2;
+  SeededRandom random(2);
   for (int i = 0; i < 1024; ++i) {
-    fields.emplace_back(static_cast<std::int32_t>(1 + splitmix(seed) % 999), 2);
-    fields.emplace_back(static_cast<std::int32_t>(1 + splitmix(seed) % 100), 3);
-    fields.emplace_back(static_cast<std::int32_t>(splitmix(seed) % 14000), 4);
+    fields.emplace_back(static_cast<std::int32_t>(1 + random.next() % 999), 2);
+    fields.emplace_back(static_cast<std::int32_t>(1 + random.next() % 100), 3);
+    fields.emplace_back(static_cast<std::int32_t>(random.next() % 14000), 4);
   }
   char out[16];
   std::size_t i = 0;
@@ -93,10 +87,10 @@ constexpr int kAnswers = 1 << 20;  // answers in each buffer
 // Measurements as a survey gives them: two decimals, 5.00 to 45.00.
 std::string measurement_answers() {
   std::string text;
-  std::uint64_t state = 3;
+  SeededRandom random(3);
   char line[32];
   for (int i = 0; i < kAnswers; ++i) {
-    const auto hundredths = 500 + splitmix(state) % 4001;
+    const auto hundredths = 500 + random.next() % 4001;
     text.append(line, static_cast<std::size_t>(std::snprintf(
                           line, sizeof line, "%u.%02u\n", static_cast<unsigned>(hundredths / 100),
                           static_cast<unsigned>(hundredths % 100))));
@@ -107,9 +101,9 @@ std::string measurement_answers() {
 // Codes of a discrete character and their confirmations: "3", "1", "7", "1"...
 std::string code_answers() {
   std::string text;
-  std::uint64_t state = 4;
+  SeededRandom random(4);
   for (int i = 0; i < kAnswers / 2; ++i) {
-    text += static_cast<char>('1' + splitmix(state) % 9);
+    text += static_cast<char>('1' + random.next() % 9);
     text += "\n1\n";
   }
   return text;
@@ -121,12 +115,12 @@ std::string name_answers() {
                                                         "Melipona-scutellaris", "wing-length",
                                                         "light-yellow", "red"};
   std::string text;
-  std::uint64_t state = 5;
+  SeededRandom random(5);
   char line[64];
   for (int i = 0; i < kAnswers; ++i) {
     text.append(line, static_cast<std::size_t>(std::snprintf(
-                          line, sizeof line, "%s-%u\n", kWords[splitmix(state) % kWords.size()],
-                          static_cast<unsigned>(splitmix(state) % 100))));
+                          line, sizeof line, "%s-%u\n", kWords[random.next() % kWords.size()],
+                          static_cast<unsigned>(random.next() % 100))));
   }
   return text;
 }
@@ -212,12 +206,12 @@ BENCHMARK(BM_WriteSpecimenLine);
 std::string continuous_survey(int characters) {
   std::string text = "2\n14\n";
   for (int j = 0; j < 14; ++j) text += "Species-" + std::to_string(j + 1) + "\n";
-  std::uint64_t state = 6;
+  SeededRandom random(6);
   char line[32];
   for (int c = 0; c < characters; ++c) {
     text += "wing-length\n999\n4.99\n";
     for (int i = 0; i < 14 * 999; ++i) {
-      const auto hundredths = 1000 + splitmix(state) % 3001;
+      const auto hundredths = 1000 + random.next() % 3001;
       text.append(line, static_cast<std::size_t>(std::snprintf(
                             line, sizeof line, "%u.%02u\n", static_cast<unsigned>(hundredths / 100),
                             static_cast<unsigned>(hundredths % 100))));

@@ -13,23 +13,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/byte_stream.h"
 #include "console/screen_writer.h"
+#include "tests/support/test_streams.h"
 #include "weighting/dialogue_driver.h"
 
 namespace {
 
 using taxweight::console::ScreenWriter;
 
-class RecordingSink final : public taxweight::console::ByteSink {
- public:
-  void write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    writes.push_back(size);
-  }
-  std::string bytes;
-  std::vector<std::size_t> writes;
-};
+using RecordingSink = taxweight::test_support::StringSink;
 
 int failures = 0;
 void fail(const char* what, std::size_t at) {
@@ -43,12 +35,12 @@ bool ends_with_line_end(std::string_view bytes) {
 void check_blocks(const RecordingSink& out) {
   const std::string_view bytes = out.bytes;
   std::size_t at = 0;
-  for (std::size_t i = 0; i < out.writes.size(); ++i) {
-    const std::string_view block = bytes.substr(at, out.writes[i]);
+  for (std::size_t i = 0; i < out.sizes.size(); ++i) {
+    const std::string_view block = bytes.substr(at, out.sizes[i]);
     if (block.size() > ScreenWriter::kBlockSize) fail("a block longer than 8192 bytes", at);
     if (!ends_with_line_end(block)) fail("a block that does not end with a whole line", at);
     at += block.size();
-    if (i + 1 == out.writes.size()) break;
+    if (i + 1 == out.sizes.size()) break;
     const std::size_t next_end = bytes.find("\r\n", at);
     const std::size_t next_line = next_end == std::string_view::npos ? 0 : next_end + 2 - at;
     if (block.size() + next_line <= ScreenWriter::kBlockSize) {
@@ -59,7 +51,7 @@ void check_blocks(const RecordingSink& out) {
 
 void check_lines(const RecordingSink& out) {
   std::size_t at = 0;
-  for (std::size_t size : out.writes) {
+  for (std::size_t size : out.sizes) {
     const std::string_view piece = std::string_view(out.bytes).substr(at, size);
     if (!ends_with_line_end(piece) || piece.find("\r\n") != size - 2) {
       fail("a terminal write that is not exactly one line", at);
@@ -69,7 +61,7 @@ void check_lines(const RecordingSink& out) {
 }
 
 RecordingSink run(const std::string& answers, bool terminal) {
-  taxweight::console::StringSource input(answers);
+  taxweight::test_support::StringSource input(answers);
   RecordingSink output;
   RecordingSink errors;
   const int status = taxweight::weighting::run_dialogue(input, output, errors, terminal);
@@ -96,7 +88,7 @@ void check_block_edge() {
   }
   out.write_line(out.line().literal("last of the block").blanks(12).literal("|"));  // 8192 bytes
   expected += "last of the block            |\r\n";
-  if (!sink.writes.empty()) fail("a full block was written before the next line came", 0);
+  if (!sink.sizes.empty()) fail("a full block was written before the next line came", 0);
   out.write_line(out.line().literal("next").integer(42, 4));
   expected += "next  42\r\n";
   for (int i = 0; i < 81; ++i) {
@@ -106,7 +98,7 @@ void check_block_edge() {
   }
   out.flush();
   const std::vector<std::size_t> writes = {8192, 10 + 80 * 102, 102};
-  if (sink.writes != writes) fail("blocks at the edge of 8192 bytes are cut elsewhere", 0);
+  if (sink.sizes != writes) fail("blocks at the edge of 8192 bytes are cut elsewhere", 0);
   if (sink.bytes != expected) fail("lines at the edge of a block are not written as composed", 0);
 }
 
@@ -131,7 +123,7 @@ int main(int argc, char** argv) {
   if (to_terminal.bytes != to_file.bytes) fail("a terminal gets other bytes than a file", 0);
   if (failures == 0) {
     std::printf("%zu bytes in %zu blocks, %zu lines: as they should be\n", to_file.bytes.size(),
-                to_file.writes.size(), to_terminal.writes.size());
+                to_file.sizes.size(), to_terminal.sizes.size());
   }
   return failures == 0 ? 0 : 1;
 }

@@ -102,8 +102,10 @@ float nearest_float(const DecimalDigits& d, std::int64_t exponent, bool negative
   return sign * value;
 }
 
+}  // namespace
+
 // The characters of a text answer, of which the first 20 are stored.
-struct TextValue {
+struct AnswerReader::TextValue {
   Name text;
   std::size_t length = 0;
   void add(int c) {
@@ -117,10 +119,15 @@ struct TextValue {
     }
     length += run.size();
   }
-  void clear() { *this = TextValue{}; }
 };
 
-}  // namespace
+// The mantissa of a real: its digits, whether it had a decimal point, and
+// the digits before the point as a saturated count.
+struct AnswerReader::Mantissa {
+  DecimalDigits digits;
+  bool point = false;
+  std::int64_t leading = 0;
+};
 
 std::string_view read_error_message(ReadError error) {
   switch (error) {
@@ -240,7 +247,7 @@ void AnswerReader::fail(ReadError error) const { throw InputFailure(error, quest
 // ---- The frame of a free-form reading ----------------------------------
 
 template <typename ValueRule>
-void AnswerReader::free_form(std::string_view question, ValueRule rule) {
+void AnswerReader::free_form(Question question, ValueRule rule) {
   assert(lookahead_ == kNone);
   question_ = question;
   int c = take_after_blanks();
@@ -295,34 +302,47 @@ std::int64_t AnswerReader::repeat_count(std::int64_t count) const {
 
 // ---- Value rules ---------------------------------------------------------
 
-AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
-  bool repeat_allowed = true;
-  for (;;) {
-    if (is_separator(c)) {  // null answer; the separator stays for consume_separator
+// The frame the three value rules share: a separator as first character is a
+// null answer, and so is one right after a repeat count r*. `attempt` reads
+// the value from its first character, or stops at the "*" of a repeat count
+// and returns the count; only the first attempt may meet one.
+template <typename Attempt>
+AnswerReader::Value AnswerReader::repeatable(int c, Attempt attempt) {
+  for (bool repeat_allowed = true;; repeat_allowed = false) {
+    if (is_separator(c)) {  // the separator stays for consume_separator
       unread(c);
       return Value::null;
     }
-    const bool signed_value = is_sign(c);
-    const bool negative = c == '-';
-    if (signed_value) c = take();
-    if (!is_digit(c)) fail(ReadError::bad_integer);
-    std::int64_t magnitude = append_digit(0, c);
-    scan_runs(kDigits, [&](std::string_view run) {
-      for (char d : run) magnitude = append_digit(magnitude, d);
-    });
+    const std::optional<std::int64_t> count = attempt(c, repeat_allowed);
+    if (!count) return Value::read;
+    repeat_count(*count);  // r*value: only the value counts
     c = take();
-    if (c == '*' && repeat_allowed && !signed_value) {  // r*value: only the value counts
-      repeat_count(magnitude);
-      repeat_allowed = false;
-      c = take();
-      continue;
-    }
-    if (!is_separator(c)) fail(ReadError::bad_integer);
-    unread(c);
-    if (magnitude > std::numeric_limits<std::int32_t>::max()) fail(ReadError::integer_overflow);
-    target = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
-    return Value::read;
   }
+}
+
+// An optional sign before a number; `c` moves past it.
+AnswerReader::Sign AnswerReader::take_sign(int& c) {
+  const Sign sign{is_sign(c), c == '-'};
+  if (sign.present) c = take();
+  return sign;
+}
+
+AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
+  return repeatable(c, [&](int first, bool repeat_allowed) -> std::optional<std::int64_t> {
+    const Sign sign = take_sign(first);
+    if (!is_digit(first)) fail(ReadError::bad_integer);
+    std::int64_t magnitude = append_digit(0, first);
+    scan_runs(kDigits, [&](std::string_view run) {
+      for (const char d : run) magnitude = append_digit(magnitude, d);
+    });
+    const int next = take();
+    if (next == '*' && repeat_allowed && !sign.present) return magnitude;
+    if (!is_separator(next)) fail(ReadError::bad_integer);
+    unread(next);
+    if (magnitude > std::numeric_limits<std::int32_t>::max()) fail(ReadError::integer_overflow);
+    target = static_cast<std::int32_t>(sign.negative ? -magnitude : magnitude);
+    return std::nullopt;
+  });
 }
 
 // The common measurement, [sign]digits[.digits] with at most 9 digits and a
@@ -371,151 +391,146 @@ bool AnswerReader::plain_decimal(int c, float& target) {
 #endif
 }
 
-AnswerReader::Value AnswerReader::real_value(int c, float& target) {
-  if (lookahead_ == kNone && plain_decimal(c, target)) return Value::read;
-  bool repeat_allowed = true;
-  for (;;) {
-    if (is_separator(c)) {
-      unread(c);
-      return Value::null;
-    }
-    const bool signed_value = is_sign(c);
-    const bool negative = c == '-';
-    if (signed_value) c = take();
-
-    if (c == 'I' || c == 'i' || c == 'N' || c == 'n') {  // INF, INFINITY or NAN
-      char word[9] = {};
-      int length = 0;
-      for (; is_letter(c); c = take()) {
-        if (length < 9) word[length] = static_cast<char>(upper(c));
-        ++length;
-      }
-      if (!is_separator(c) || length > 8) fail(ReadError::bad_real);
-      const std::string_view w(word, static_cast<std::size_t>(length));
-      const float sign = negative ? -1.0f : 1.0f;
-      if (w == "INF" || w == "INFINITY") {
-        target = sign * std::numeric_limits<float>::infinity();
-      } else if (w == "NAN") {
-        target = std::copysign(std::numeric_limits<float>::quiet_NaN(), sign);
-      } else {
-        fail(ReadError::bad_real);
-      }
-      unread(c);
-      return Value::read;
-    }
-
-    DecimalDigits digits;
-    bool point = false;
-    std::int64_t leading = 0;  // the digits as a repeat count, should a * follow
-    auto add_digits = [&](std::string_view run) {
-      digits.add(run, point);
-      for (std::size_t i = 0; i < run.size() && leading < kSaturated; ++i) {
-        leading = append_digit(leading, run[i]);
-      }
-    };
-    for (;; c = take()) {
-      if (is_digit(c)) {
-        const char d = static_cast<char>(c);
-        add_digits({&d, 1});
-        scan_runs(kDigits, add_digits);
-      } else if (c == '.' && !point) {
-        point = true;
-      } else {
-        break;
-      }
-    }
-    if (c == '.') fail(ReadError::bad_real);  // a second decimal point
-    if (!digits.any && !point) fail(ReadError::bad_real);
-    if (c == '*' && repeat_allowed && !signed_value && !point) {
-      repeat_count(leading);
-      repeat_allowed = false;
-      c = take();
-      continue;
-    }
-
-    std::int64_t exponent = 0;
-    const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
-    if (letter || is_sign(c)) {  // 1.5E-3, 1.5D-3 and 1.5-3 alike
-      if (letter) c = take();
-      const bool negative_exponent = c == '-';
-      if (is_sign(c)) c = take();
-      if (!is_digit(c)) fail(ReadError::bad_real);
-      for (; is_digit(c); c = take()) exponent = append_digit(exponent, c);
-      if (negative_exponent) exponent = -exponent;
-    }
-    if (!is_separator(c)) fail(ReadError::bad_real);
-    unread(c);
-    if (!digits.any) fail(ReadError::real_without_digits);  // ".", "-." or ".E5"
-    target = nearest_float(digits, exponent, negative);
-    return Value::read;
+// INF, INFINITY or NAN in either case, directly followed by a separator.
+float AnswerReader::named_real(int& c, Sign sign) {
+  char word[9] = {};
+  std::size_t length = 0;
+  for (; is_letter(c); c = take()) {
+    if (length < sizeof word) word[length] = static_cast<char>(upper(c));
+    ++length;
   }
+  if (!is_separator(c) || length > 8) fail(ReadError::bad_real);
+  const std::string_view w(word, length);
+  const float sign_value = sign.negative ? -1.0f : 1.0f;
+  if (w == "INF" || w == "INFINITY") return sign_value * std::numeric_limits<float>::infinity();
+  if (w == "NAN") return std::copysign(std::numeric_limits<float>::quiet_NaN(), sign_value);
+  fail(ReadError::bad_real);
+}
+
+// Digits with at most one decimal point; the digits before any point also
+// as a repeat count, should a "*" follow. `c` moves past the mantissa.
+AnswerReader::Mantissa AnswerReader::mantissa(int& c) {
+  Mantissa m;
+  auto add_digits = [&](std::string_view run) {
+    m.digits.add(run, m.point);
+    for (std::size_t i = 0; i < run.size() && m.leading < kSaturated; ++i) {
+      m.leading = append_digit(m.leading, run[i]);
+    }
+  };
+  for (;; c = take()) {
+    if (is_digit(c)) {
+      const char d = static_cast<char>(c);
+      add_digits({&d, 1});
+      scan_runs(kDigits, add_digits);
+    } else if (c == '.' && !m.point) {
+      m.point = true;
+    } else {
+      break;
+    }
+  }
+  if (c == '.') fail(ReadError::bad_real);  // a second decimal point
+  if (!m.digits.any && !m.point) fail(ReadError::bad_real);
+  return m;
+}
+
+// An optional exponent: E or D with an optional sign, or a sign alone, then
+// at least one digit (1.5E-3, 1.5D-3 and 1.5-3 alike). `c` moves past it.
+std::int64_t AnswerReader::exponent_part(int& c) {
+  const bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+  if (!letter && !is_sign(c)) return 0;
+  if (letter) c = take();
+  const bool negative = c == '-';
+  if (is_sign(c)) c = take();
+  if (!is_digit(c)) fail(ReadError::bad_real);
+  std::int64_t exponent = 0;
+  for (; is_digit(c); c = take()) exponent = append_digit(exponent, c);
+  return negative ? -exponent : exponent;
+}
+
+AnswerReader::Value AnswerReader::real_value(int c, float& target) {
+  if (lookahead_ == kNone && one_pass_decimals_ && plain_decimal(c, target)) return Value::read;
+  return repeatable(c, [&](int first, bool repeat_allowed) -> std::optional<std::int64_t> {
+    const Sign sign = take_sign(first);
+    if (first == 'I' || first == 'i' || first == 'N' || first == 'n') {
+      target = named_real(first, sign);
+      unread(first);
+      return std::nullopt;
+    }
+    const Mantissa m = mantissa(first);
+    if (first == '*' && repeat_allowed && !sign.present && !m.point) return m.leading;
+    const std::int64_t exponent = exponent_part(first);
+    if (!is_separator(first)) fail(ReadError::bad_real);
+    unread(first);
+    if (!m.digits.any) fail(ReadError::real_without_digits);  // ".", "-." or ".E5"
+    target = nearest_float(m.digits, exponent, sign.negative);
+    return std::nullopt;
+  });
 }
 
 AnswerReader::Value AnswerReader::text_value(int c, Name& target) {
-  if (is_separator(c)) {
-    unread(c);
-    return Value::null;
-  }
-  TextValue value;
-  if (is_digit(c)) {  // a repeat count, or the start of an unquoted text such as 123
-    std::int64_t count = 0;
-    for (; is_digit(c); c = take()) {
-      value.add(c);
-      count = append_digit(count, c);
+  return repeatable(c, [&](int first, bool repeat_allowed) -> std::optional<std::int64_t> {
+    TextValue value;
+    if (repeat_allowed && is_digit(first)) {  // a repeat count, or the start of a text such as 123
+      std::int64_t count = 0;
+      for (; is_digit(first); first = take()) {
+        value.add(first);
+        count = append_digit(count, first);
+      }
+      if (first == '*') return count;
     }
-    if (c == '*') {
-      repeat_count(count);
-      value.clear();
-      c = take();
-      if (is_separator(c)) {
-        unread(c);
-        return Value::null;
+    if (value.length == 0 && is_quote(first)) {
+      first = quoted_text(first, value);
+    } else {
+      auto add = [&](std::string_view run) { value.add(run); };
+      for (; !is_separator(first); first = take()) {
+        value.add(first);
+        scan_runs(kPlainText, add);
       }
     }
-  }
+    unread(first);
+    target = value.text;
+    return std::nullopt;
+  });
+}
+
+// A quoted text after its opening `quote`: every character up to the same
+// quote, two of them standing for one, line ends dropped. Returns the
+// character after the closing quote, which must be a separator or "!".
+int AnswerReader::quoted_text(int quote, TextValue& value) {
+  const ByteClass& inside = quote == '"' ? kInsideQuotes : kInsideApostrophes;
   auto add = [&](std::string_view run) { value.add(run); };
-  if (value.length == 0 && is_quote(c)) {
-    const int quote = c;
-    const ByteClass& inside = quote == '"' ? kInsideQuotes : kInsideApostrophes;
-    for (;;) {
+  int c = 0;
+  for (;;) {
+    c = take();
+    if (c == kLineEnd) continue;  // the text goes on at the start of the next line
+    if (c == quote) {
       c = take();
-      if (c == kLineEnd) continue;  // the text goes on at the start of the next line
-      if (c == quote) {
-        c = take();
-        if (c != quote) break;  // a doubled quote stands for one
-      }
-      value.add(c);
-      scan_runs(inside, add);
+      if (c != quote) break;  // a doubled quote stands for one
     }
-    if (!is_separator(c) && c != '!') fail(ReadError::invalid_string);
-  } else {
-    for (; !is_separator(c); c = take()) {
-      value.add(c);
-      scan_runs(kPlainText, add);
-    }
+    value.add(c);
+    scan_runs(inside, add);
   }
-  unread(c);
-  target = value.text;
-  return Value::read;
+  if (!is_separator(c) && c != '!') fail(ReadError::invalid_string);
+  return c;
 }
 
 // ---- The four readings ---------------------------------------------------
 
-void AnswerReader::read_free_integer(std::int32_t& target, std::string_view question) {
+void AnswerReader::read_free_integer(std::int32_t& target, Question question) {
   free_form(question, [&](int c) { integer_value(c, target); });
 }
 
-void AnswerReader::read_free_real(float& target, std::string_view question) {
+void AnswerReader::read_free_real(float& target, Question question) {
   free_form(question, [&](int c) { real_value(c, target); });
 }
 
-void AnswerReader::read_free_text(Name& target, std::string_view question) {
+void AnswerReader::read_free_text(Name& target, Question question) {
   free_form(question, [&](int c) { text_value(c, target); });
 }
 
 // The first three columns of one line: blanks, an optional sign, digits and
 // blanks. A line end or a comma ends the field early.
-void AnswerReader::read_fixed_integer(std::int32_t& target, std::string_view question) {
+void AnswerReader::read_fixed_integer(std::int32_t& target, Question question) {
   assert(lookahead_ == kNone);
   question_ = question;
   int field[3];

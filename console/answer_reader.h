@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,33 +43,52 @@ enum class ReadError {
 // question of the dialogue reads one value).
 std::string_view read_error_message(ReadError error);
 
+// What a question asks, in the user's words, for the failure report. Made
+// only from a string literal, so the text lives for the whole run whoever
+// holds it.
+class Question {
+ public:
+  template <std::size_t N>
+  consteval Question(const char (&text)[N]) : text_(text, N - 1) {}  // NOLINT: implicit on purpose
+  constexpr std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+};
+
 // Thrown when an answer cannot be read; `question` names what was asked.
 class InputFailure : public std::exception {
  public:
-  InputFailure(ReadError error, std::string_view question) : error_(error), question_(question) {}
+  InputFailure(ReadError error, Question question) : error_(error), question_(question) {}
   ReadError error() const { return error_; }
-  std::string_view question() const { return question_; }
+  std::string_view question() const { return question_.text(); }
   const char* what() const noexcept override { return read_error_message(error_).data(); }
 
  private:
   ReadError error_;
-  std::string_view question_;
+  Question question_;
 };
+
+// How the reader may read a real. The one-pass reading of plain decimals
+// gives the same values as the full rule; the full rule alone is there for
+// the tests and fuzzers that prove it.
+enum class DecimalReading { one_pass_when_plain, full_rule_only };
 
 class AnswerReader {
  public:
-  explicit AnswerReader(ByteSource& source) : source_(source) {}
+  explicit AnswerReader(ByteSource& source,
+                        DecimalReading decimals = DecimalReading::one_pass_when_plain)
+      : source_(source), one_pass_decimals_(decimals == DecimalReading::one_pass_when_plain) {}
   AnswerReader(const AnswerReader&) = delete;
   AnswerReader& operator=(const AnswerReader&) = delete;
 
   // Each reading stores the value it read in `target`, leaves `target` as it
   // was for a null answer, or throws InputFailure. `question` names the
-  // question in the user's words for the failure report; it must outlive the
-  // call.
-  void read_free_integer(std::int32_t& target, std::string_view question);
-  void read_free_real(float& target, std::string_view question);
-  void read_free_text(Name& target, std::string_view question);
-  void read_fixed_integer(std::int32_t& target, std::string_view question);
+  // question in the user's words for the failure report.
+  void read_free_integer(std::int32_t& target, Question question);
+  void read_free_real(float& target, Question question);
+  void read_free_text(Name& target, Question question);
+  void read_fixed_integer(std::int32_t& target, Question question);
 
   // Set the first time a free-form reading meets the end of input.
   bool end_of_input_seen() const { return eof_mark_; }
@@ -96,26 +116,40 @@ class AnswerReader {
 
   // The frame of a free-form reading.
   template <typename ValueRule>
-  void free_form(std::string_view question, ValueRule rule);
+  void free_form(Question question, ValueRule rule);
   void skip_empty_answer_lines();
   bool consume_separator();
   [[noreturn]] void fail(ReadError error) const;
 
   // Value rules; each takes the first character of the value.
+  struct Sign {
+    bool present = false;
+    bool negative = false;
+  };
+  struct Mantissa;
+  struct TextValue;
+  template <typename Attempt>
+  Value repeatable(int c, Attempt attempt);
+  Sign take_sign(int& c);
+  std::int64_t repeat_count(std::int64_t count) const;
   Value integer_value(int c, std::int32_t& target);
   Value real_value(int c, float& target);
   bool plain_decimal(int c, float& target);
+  float named_real(int& c, Sign sign);
+  Mantissa mantissa(int& c);
+  std::int64_t exponent_part(int& c);
   Value text_value(int c, Name& target);
-  std::int64_t repeat_count(std::int64_t count) const;
+  int quoted_text(int quote, TextValue& value);
 
   ByteSource& source_;
+  bool one_pass_decimals_;
   std::array<char, 65536> buffer_;  // only what fill() wrote is read
   std::size_t position_ = 0;
   std::size_t filled_ = 0;
   bool source_ended_ = false;
   bool eof_mark_ = false;
   int lookahead_ = kNone;
-  std::string_view question_;
+  Question question_ = "an answer";
 };
 
 }  // namespace taxweight::console

@@ -1,9 +1,7 @@
-// POSIX descriptors and memory buffers as byte sources and sinks.
+// POSIX descriptors as byte sources and sinks.
 #include "console/byte_stream.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <unistd.h>
 
@@ -30,13 +28,5 @@ void FdSink::write(const char* data, std::size_t size) {
 }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
-
-std::size_t StringSource::read(char* buffer, std::size_t capacity) {
-  const std::size_t n = std::min({capacity, chunk_, data_.size()});
-  if (n == 0) return 0;
-  std::memcpy(buffer, data_.data(), n);
-  data_.remove_prefix(n);
-  return n;
-}
 
 }  // namespace taxweight::console

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 namespace taxweight::console {
@@ -49,29 +48,5 @@ class FdSink final : public ByteSink {
 
 // True when `fd` is a terminal.
 bool is_terminal(int fd);
-
-// In-memory source, handing out at most `chunk` bytes a read (1 shows every
-// place where a refill happens).
-class StringSource final : public ByteSource {
- public:
-  explicit StringSource(std::string_view data, std::size_t chunk = 65536)
-      : data_(data), chunk_(chunk) {}
-  std::size_t read(char* buffer, std::size_t capacity) override;
-
- private:
-  std::string_view data_;
-  std::size_t chunk_;
-};
-
-// In-memory sink that records every write.
-class StringSink final : public ByteSink {
- public:
-  void write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    ++writes;
-  }
-  std::string bytes;
-  std::size_t writes = 0;
-};
 
 }  // namespace taxweight::console

@@ -5,7 +5,10 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "console/float_format.h"
 
 namespace taxweight::console {
 
@@ -47,28 +50,25 @@ int significant_digits(double magnitude, char (&digits)[kSignificant]) {
 }
 
 // The value times 10^decimals, rounded with ties away from zero, when the
-// integer arithmetic below gives it: true for normal values from 2^-40 to
-// 2^24 (and zero) with at most 11 decimals. The value is m 2^-s with m below
-// 2^24, so m 10^decimals fits 64 bits and the rounding is exact. It agrees
-// with the rounding from 23 significant digits: below 15 decimals the exact
-// value never lies within half a unit of the 23rd digit of a rounding
-// boundary without lying on it, and the digit after the last decimal is
-// always among the 23.
+// integer arithmetic below gives it: for normal values from 2^-40 to 2^24
+// (and zero) with at most 11 decimals. The value is m 2^-s with m below
+// 2^24, so m 10^decimals fits 64 bits and the rounding is exact.
 bool scaled_exactly(float value, int decimals, std::uint64_t& scaled) {
+  namespace ff = float_format;
   constexpr std::uint64_t kPowers[12] = {1,          10,          100,          1000,
                                          10000,      100000,      1000000,      10000000,
                                          100000000,  1000000000,  10000000000,  100000000000};
   if (decimals > 11) return false;
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t biased = (bits >> 23) & 0xFF;
-  std::uint64_t m = bits & 0x7FFFFF;
+  const std::uint32_t biased = (bits >> ff::kFractionBits) & ff::kExponentField;
+  std::uint64_t m = bits & ff::kFractionMask;
   if (biased == 0 && m == 0) {
     scaled = 0;
     return true;
   }
-  const int shift = 150 - static_cast<int>(biased);  // value = m 2^-shift
+  const int shift = ff::kFractionShift - static_cast<int>(biased);  // value = m 2^-shift
   if (biased == 0 || shift < 0 || shift > 63) return false;
-  m |= 0x800000;
+  m |= ff::kHiddenBit;
   const std::uint64_t n = m * kPowers[decimals];
   if (shift == 0) {
     scaled = n;
@@ -79,7 +79,8 @@ bool scaled_exactly(float value, int decimals, std::uint64_t& scaled) {
   return true;
 }
 
-// Any finite value: from its first 23 significant digits.
+}  // namespace
+
 void render_fixed_from_digits(float value, int width, int decimals, char* out) {
   char digits[kSignificant];
   const int p = significant_digits(std::fabs(static_cast<double>(value)), digits);
@@ -124,15 +125,9 @@ void render_fixed_from_digits(float value, int width, int decimals, char* out) {
   for (int i = integer_digits; i < total; ++i) *o++ = static_cast<char>('0' + kept[first + i]);
 }
 
-}  // namespace
-
-void render_fixed(float value, int width, int decimals, char* out) {
-  assert(width >= 1 && width <= 64 && decimals >= 0 && decimals <= 40);
-  if (!std::isfinite(value)) return render_not_finite(value, width, out);
+bool render_fixed_scaled(float value, int width, int decimals, char* out) {
   std::uint64_t scaled = 0;
-  if (!scaled_exactly(value, decimals, scaled)) {
-    return render_fixed_from_digits(value, width, decimals, out);
-  }
+  if (!scaled_exactly(value, decimals, scaled)) return false;
   // The decimals, then the integer digits, written from the right.
   char digits[24];
   char* d = digits + sizeof digits;
@@ -146,7 +141,10 @@ void render_fixed(float value, int width, int decimals, char* out) {
   const bool negative = std::signbit(value);
   const int integer_digits = length - 1 - decimals;
   const int needed = length + (negative ? 1 : 0);
-  if (needed > width) return fill_field(out, width, '*');
+  if (needed > width) {
+    fill_field(out, width, '*');
+    return true;
+  }
   const bool leading_zero = integer_digits == 0 && needed < width;
   char* o = out;
   const int pad = width - needed - (leading_zero ? 1 : 0);
@@ -155,6 +153,15 @@ void render_fixed(float value, int width, int decimals, char* out) {
   if (negative) *o++ = '-';
   if (leading_zero) *o++ = '0';
   std::memcpy(o, d, static_cast<std::size_t>(length));
+  return true;
+}
+
+void render_fixed(float value, int width, int decimals, char* out) {
+  assert(width >= 1 && width <= 64 && decimals >= 0 && decimals <= 40);
+  if (!std::isfinite(value)) return render_not_finite(value, width, out);
+  if (!render_fixed_scaled(value, width, decimals, out)) {
+    render_fixed_from_digits(value, width, decimals, out);
+  }
 }
 
 void ScreenWriter::write_free_text(std::string_view text) { put(" ", text); }

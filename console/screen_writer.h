@@ -50,6 +50,14 @@ inline void render_integer(std::int32_t value, int width, char* out) {
 // fit. Preconditions: 1 <= width <= 64, 0 <= decimals <= 40.
 void render_fixed(float value, int width, int decimals, char* out);
 
+// The two ways of render_fixed for finite values, for the test that proves
+// they agree. The general way rounds from the first 23 significant digits of
+// the exact value. The fast way rounds the value times 10^decimals in 64-bit
+// integers, and takes only normal values from 2^-40 to 2^24 (and zero) with
+// at most 11 decimals: false, with `out` untouched, for any other.
+void render_fixed_from_digits(float value, int width, int decimals, char* out);
+bool render_fixed_scaled(float value, int width, int decimals, char* out);
+
 // A stored text, unchanged: text.size() characters into `out`.
 inline void render_text(std::string_view text, char* out) {
   if (!text.empty()) std::memcpy(out, text.data(), text.size());

@@ -12,8 +12,7 @@
 #include <string_view>
 
 #include "console/answer_reader.h"
-#include "console/byte_stream.h"
-#include "weighting/dialogue_driver.h"
+#include "tests/support/dialogue_run.h"
 
 namespace {
 
@@ -41,24 +40,15 @@ bool is_failure_report(std::string_view err) {
   return false;
 }
 
-struct Ending {
-  int status;
-  std::string out, err;
-  bool operator==(const Ending&) const = default;
-};
-
-Ending run(std::string_view answers, std::size_t chunk, bool terminal) {
-  console::StringSource in(answers, chunk);
-  console::StringSink out, err;
-  const int status = weighting::run_dialogue(in, out, err, terminal);
-  return {status, out.bytes, err.bytes};
+bool operator==(const test_support::DialogueRun& a, const test_support::DialogueRun& b) {
+  return a.status == b.status && a.out == b.out && a.err == b.err;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view answers(reinterpret_cast<const char*>(data), size);
-  const Ending e = run(answers, 65536, false);
+  const test_support::DialogueRun e = test_support::run_dialogue_in_memory(answers, false);
   if (e.status == 0) {
     check(e.err.empty());
     check(ends_with(e.out, "\r\n\r\n\r\n End of Program\r\n"));
@@ -70,6 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = e.out.find('\n'); i != std::string::npos; i = e.out.find('\n', i + 1)) {
     check(i > 0 && e.out[i - 1] == '\r');
   }
-  check(run(answers, 1, true) == e);
+  check(test_support::run_dialogue_in_memory(answers, true, 1) == e);
   return 0;
 }

@@ -34,6 +34,8 @@
 #include <numbers>
 #include <vector>
 
+namespace taxweight::studentized {
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -477,7 +479,7 @@ double solve_studentized(RangeProbability& range, const LogScaleDensity& g, doub
   return kNaN;
 }
 
-bool valid_shape(int k, double df) { return k >= 2 && k <= kStudentizedRangeMaxMeans && df >= 1; }
+bool valid_shape(int k, double df) { return k >= 2 && k <= kMaxMeans && df >= 1; }
 
 }  // namespace
 
@@ -531,3 +533,5 @@ double studentized_range_quantile(double alpha, int k, double df) {
   if (std::isnan(x_coarse)) return kNaN;
   return std::exp(solve_studentized(range, g, log_target, x_coarse, kFine));
 }
+
+}  // namespace taxweight::studentized

@@ -34,7 +34,7 @@ int help() {
       "  K      number of means, a whole number from 2 to %d\n"
       "  DF     residual degrees of freedom, a number of at least 1, or inf\n"
       "  ALPHA  upper tail probability, between 0 and 1 (default %.2f)\n",
-      static_cast<int>(kUsage.size()), kUsage.data(), kDecimals, kStudentizedRangeMaxMeans, kDefaultAlpha);
+      static_cast<int>(kUsage.size()), kUsage.data(), kDecimals, taxweight::studentized::kMaxMeans, kDefaultAlpha);
   return 0;
 }
 
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
   if (argc < 3 || argc > 4) return misuse("expected 2 or 3 arguments, got " + std::to_string(argc - 1));
 
   int k = 0;
-  if (!parse(argv[1], k) || k < 2 || k > kStudentizedRangeMaxMeans) {
-    return misuse("K must be a whole number from 2 to " + std::to_string(kStudentizedRangeMaxMeans) + ", not " +
+  if (!parse(argv[1], k) || k < 2 || k > taxweight::studentized::kMaxMeans) {
+    return misuse("K must be a whole number from 2 to " + std::to_string(taxweight::studentized::kMaxMeans) + ", not " +
                   quoted(argv[1]));
   }
   double df = 0;
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return misuse("ALPHA must be a number between 0 and 1, not " + quoted(argv[3]));
   }
 
-  const double q = studentized_range_quantile(alpha, k, df);
+  const double q = taxweight::studentized::studentized_range_quantile(alpha, k, df);
   if (!std::isfinite(q)) {
     std::fprintf(stderr, "taxweight-q: %s\n",
                  std::isnan(q) ? "the upper point could not be computed" : "the upper point is too large for a double");

@@ -9,8 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/test_streams.h"
+
 namespace taxweight::console {
 namespace {
+
+using test_support::StringSource;
 
 // Every case runs twice: from one large block, and one byte a read, so that
 // every refill of the buffer falls on every place of the input.
@@ -36,7 +40,12 @@ Outcome<T> read_once(const std::string& input, std::size_t chunk, T start, Read 
   return outcome;
 }
 
-constexpr std::int32_t kUnchanged = -77;  // the target's value before the reading
+// What each target holds before the reading: a null answer, and a failure
+// before the value is stored, leave it so.
+constexpr std::int32_t kUnchanged = -77;
+constexpr float kUnchangedReal = -77.0f;
+constexpr const char* kUnchangedText = "unchanged           ";
+const std::uint32_t kUnchangedRealBits = std::bit_cast<std::uint32_t>(kUnchangedReal);
 
 Outcome<std::int32_t> free_integer(const std::string& input, std::size_t chunk) {
   return read_once<std::int32_t>(input, chunk, kUnchanged,
@@ -49,15 +58,38 @@ Outcome<std::int32_t> fixed_integer(const std::string& input, std::size_t chunk)
 }
 
 Outcome<std::uint32_t> free_real_bits(const std::string& input, std::size_t chunk) {
-  const auto o = read_once<float>(input, chunk, -77.0f,
+  const auto o = read_once<float>(input, chunk, kUnchangedReal,
                                   [](AnswerReader& r, float& v) { r.read_free_real(v, "q"); });
   return {std::bit_cast<std::uint32_t>(o.value), o.failure};
 }
 
 Outcome<std::string> free_text(const std::string& input, std::size_t chunk) {
-  const auto o = read_once<Name>(input, chunk, Name::from("unchanged"),
+  const auto o = read_once<Name>(input, chunk, Name::from(kUnchangedText),
                                  [](AnswerReader& r, Name& v) { r.read_free_text(v, "q"); });
   return {std::string(o.value.view()), o.failure};
+}
+
+// One row of a reading table: the typed input, the target after the reading
+// and the failure message (empty when the reading returned).
+template <typename T>
+struct Case {
+  const char* input;
+  T expected;
+  std::string failure;
+};
+
+// Runs every case of a table through `reading`, from one large block and one
+// byte a read.
+template <typename T, std::size_t N, typename Reading>
+void expect_readings(const Case<T> (&cases)[N], Reading reading) {
+  for (const std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      const Outcome<T> got = reading(c.input, chunk);
+      const std::string what = "input " + ::testing::PrintToString(c.input) + ", chunk " + std::to_string(chunk);
+      EXPECT_EQ(got.failure, c.failure) << what;
+      EXPECT_EQ(got.value, c.expected) << std::hex << what;
+    }
+  }
 }
 
 const std::string kBadInteger = "Bad integer for item 1 in list input";
@@ -71,11 +103,7 @@ const std::string kBadField = "Bad value during integer read";
 const std::string kEndOfFile = "End of file";
 
 TEST(FreeInteger, ReadsValuesNullAnswersAndFailures) {
-  struct Case {
-    const char* input;
-    std::int32_t expected;
-    std::string failure;
-  } cases[] = {
+  const Case<std::int32_t> cases[] = {
       {"12\n", 12, ""},           {"  +12  \n", 12, ""},       {" 12 abc\n", 12, ""},
       {"12,34\n", 12, ""},        {"12;34\n", 12, ""},         {"12/\n", 12, ""},
       {"1 000\n", 1, ""},         {"007\n", 7, ""},            {"3*5\n", 5, ""},
@@ -100,21 +128,11 @@ TEST(FreeInteger, ReadsValuesNullAnswersAndFailures) {
       {"200000000*5\n", 5, ""},
       {"200000001*5\n", kUnchanged, kRepeatOverflow},
   };
-  for (std::size_t chunk : kChunks) {
-    for (const auto& c : cases) {
-      const auto got = free_integer(c.input, chunk);
-      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
-      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
-    }
-  }
+  expect_readings(cases, free_integer);
 }
 
 TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
-  struct Case {
-    const char* input;
-    std::uint32_t bits;
-    std::string failure;
-  } cases[] = {
+  const Case<std::uint32_t> cases[] = {
       {"4\n", 0x40800000, ""},       {".5\n", 0x3F000000, ""},     {"5.\n", 0x40A00000, ""},
       {"-0.25\n", 0xBE800000, ""},   {"1e3\n", 0x447A0000, ""},    {"1E3\n", 0x447A0000, ""},
       {"1d3\n", 0x447A0000, ""},     {"1D+3\n", 0x447A0000, ""},   {"1+3\n", 0x447A0000, ""},
@@ -135,23 +153,17 @@ TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
       {"1.6777217\n", 0x3FD6BF96, ""},  {"999999999\n", 0x4E6E6B28, ""},
       {"0.000000001\n", 0x3089705F, ""}, {"123456.789\n", 0x47F12065, ""},
       {"0.3\r\n", 0x3E99999A, ""},     {"-0.0\n", 0x80000000, ""},
-      {"1.5\r5\n", 0xC29A0000, kBadReal},
-      {"3*\n", 0xC29A0000, ""},      {",\n", 0xC29A0000, ""},  // null: -77 unchanged
-      {"1.2.3\n", 0xC29A0000, kBadReal}, {"1e\n", 0xC29A0000, kBadReal},
-      {"1e+\n", 0xC29A0000, kBadReal},   {"infinite\n", 0xC29A0000, kBadReal},
-      {"nanx\n", 0xC29A0000, kBadReal},  {"x\n", 0xC29A0000, kBadReal},
-      {"-\n", 0xC29A0000, kBadReal},     {"1e5.5\n", 0xC29A0000, kBadReal},
-      {"0*1.5\n", 0xC29A0000, kZeroRepeat},
-      {".\n", 0xC29A0000, kNoDigits},    {"-.\n", 0xC29A0000, kNoDigits},
-      {".E5\n", 0xC29A0000, kNoDigits},
+      {"1.5\r5\n", kUnchangedRealBits, kBadReal},
+      {"3*\n", kUnchangedRealBits, ""},      {",\n", kUnchangedRealBits, ""},  
+      {"1.2.3\n", kUnchangedRealBits, kBadReal}, {"1e\n", kUnchangedRealBits, kBadReal},
+      {"1e+\n", kUnchangedRealBits, kBadReal},   {"infinite\n", kUnchangedRealBits, kBadReal},
+      {"nanx\n", kUnchangedRealBits, kBadReal},  {"x\n", kUnchangedRealBits, kBadReal},
+      {"-\n", kUnchangedRealBits, kBadReal},     {"1e5.5\n", kUnchangedRealBits, kBadReal},
+      {"0*1.5\n", kUnchangedRealBits, kZeroRepeat},
+      {".\n", kUnchangedRealBits, kNoDigits},    {"-.\n", kUnchangedRealBits, kNoDigits},
+      {".E5\n", kUnchangedRealBits, kNoDigits},
   };
-  for (std::size_t chunk : kChunks) {
-    for (const auto& c : cases) {
-      const auto got = free_real_bits(c.input, chunk);
-      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
-      EXPECT_EQ(got.value, c.bits) << std::hex << "input " << testing::PrintToString(c.input);
-    }
-  }
+  expect_readings(cases, free_real_bits);
 }
 
 TEST(FreeReal, NaNInAnyCase) {
@@ -163,11 +175,7 @@ TEST(FreeReal, NaNInAnyCase) {
 }
 
 TEST(FreeText, StoresTwentyBytesFilledWithBlanks) {
-  struct Case {
-    const char* input;
-    const char* expected;
-    std::string failure;
-  } cases[] = {
+  const Case<std::string> cases[] = {
       {"Apis-melifera\n", "Apis-melifera       ", ""},
       {"Apis melifera\n", "Apis                ", ""},
       {"'Apis melifera'\n", "Apis melifera       ", ""},
@@ -189,28 +197,18 @@ TEST(FreeText, StoresTwentyBytesFilledWithBlanks) {
       {"don't\n", "don't               ", ""},
       {"x\xE9\x01y\n", "x\xE9\x01y                ", ""},
       {"\n\nBombus\n", "Bombus              ", ""},
-      {",\n", "unchanged           ", ""},
-      {"2*\n", "unchanged           ", ""},
-      {"'abc'x\n", "unchanged           ", kBadString},
-      {"0*Apis\n", "unchanged           ", kZeroRepeat},
-      {"300000000*Apis\n", "unchanged           ", kRepeatOverflow},
-      {"'Apis\n", "unchanged           ", kEndOfFile},
+      {",\n", kUnchangedText, ""},
+      {"2*\n", kUnchangedText, ""},
+      {"'abc'x\n", kUnchangedText, kBadString},
+      {"0*Apis\n", kUnchangedText, kZeroRepeat},
+      {"300000000*Apis\n", kUnchangedText, kRepeatOverflow},
+      {"'Apis\n", kUnchangedText, kEndOfFile},
   };
-  for (std::size_t chunk : kChunks) {
-    for (const auto& c : cases) {
-      const auto got = free_text(c.input, chunk);
-      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
-      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
-    }
-  }
+  expect_readings(cases, free_text);
 }
 
 TEST(FixedInteger, ReadsTheFirstThreeColumns) {
-  struct Case {
-    const char* input;
-    std::int32_t expected;
-    std::string failure;
-  } cases[] = {
+  const Case<std::int32_t> cases[] = {
       {"5\n", 5, ""},       {"  5\n", 5, ""},     {"5  \n", 5, ""},     {"12345\n", 123, ""},
       {"1 2\n", 12, ""},    {"-5\n", -5, ""},     {"- 5\n", -5, ""},    {"\n", 0, ""},
       {"   \n", 0, ""},     {"1,5\n", 1, ""},     {",5\n", 0, ""},      {"999\n", 999, ""},
@@ -221,13 +219,7 @@ TEST(FixedInteger, ReadsTheFirstThreeColumns) {
       {"5", kUnchanged, kEndOfFile},   {"", kUnchanged, kEndOfFile},
       {"123", 123, kEndOfFile},  // stored, then the line end never comes
   };
-  for (std::size_t chunk : kChunks) {
-    for (const auto& c : cases) {
-      const auto got = fixed_integer(c.input, chunk);
-      EXPECT_EQ(got.failure, c.failure) << "input " << testing::PrintToString(c.input);
-      EXPECT_EQ(got.value, c.expected) << "input " << testing::PrintToString(c.input);
-    }
-  }
+  expect_readings(cases, fixed_integer);
 }
 
 // A run of questions over one input: each reads on from where the last ended.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/answer_reader.h"
+#include "tests/support/test_streams.h"
 #include "weighting/dialogue_driver.h"
 
 namespace taxweight {
@@ -137,7 +138,7 @@ struct Ending {
 
 Ending run_pieces(std::vector<PieceSource::Piece> pieces) {
   PieceSource in(std::move(pieces));
-  console::StringSink out, err;
+  test_support::StringSink out, err;
   const int status = weighting::run_dialogue(in, out, err, false);
   return {status, out.bytes, err.bytes};
 }

@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_streams.h"
+
 namespace taxweight::console {
 namespace {
+
+using test_support::StringSink;
 
 std::string integer_field(std::int32_t value, int width) {
   std::string out(static_cast<std::size_t>(width), '?');
@@ -132,10 +136,10 @@ TEST(ScreenWriter, ToATerminalEveryLineGoesOutWhole) {
   ScreenWriter out(sink, true);
   out.write_line("abc");
   EXPECT_EQ(sink.bytes, "abc\r\n");
-  EXPECT_EQ(sink.writes, 1u);
+  EXPECT_EQ(sink.sizes.size(), 1u);
   out.write_empty_line();
   EXPECT_EQ(sink.bytes, "abc\r\n\r\n");
-  EXPECT_EQ(sink.writes, 2u);
+  EXPECT_EQ(sink.sizes.size(), 2u);
 }
 
 TEST(ScreenWriter, ElsewhereLinesGatherInBlocksOf8192Bytes) {
@@ -143,32 +147,22 @@ TEST(ScreenWriter, ElsewhereLinesGatherInBlocksOf8192Bytes) {
   ScreenWriter out(sink, false);
   const std::string line(100, 'x');  // 102 bytes with the line end
   for (int i = 0; i < 80; ++i) out.write_line(line);  // 8160 bytes: all still held
-  EXPECT_EQ(sink.writes, 0u);
+  EXPECT_EQ(sink.sizes.size(), 0u);
   out.write_line(std::string(28, 'y'));  // 30 more bytes make 8190: still fits
-  EXPECT_EQ(sink.writes, 0u);
+  EXPECT_EQ(sink.sizes.size(), 0u);
   out.write_line("z");  // 3 more bytes would make 8193: the block goes out first
-  EXPECT_EQ(sink.writes, 1u);
+  EXPECT_EQ(sink.sizes.size(), 1u);
   EXPECT_EQ(sink.bytes.size(), 8190u);
   out.flush();
   EXPECT_EQ(sink.bytes.size(), 8193u);
   EXPECT_EQ(sink.bytes.substr(8190), "z\r\n");
 }
 
-// Records the size of every write.
-struct RecordingSink final : ByteSink {
-  void write(const char* data, std::size_t size) override {
-    bytes.append(data, size);
-    sizes.push_back(size);
-  }
-  std::string bytes;
-  std::vector<std::size_t> sizes;
-};
-
 TEST(ScreenWriter, LinesComposedInPlaceGoOutLikeAnyOther) {
   // Every line length, so that lines composed in place meet the end of the
   // block at every offset: the blocks must be those of the buffering rule.
   for (int length = 0; length <= 80; ++length) {
-    RecordingSink in_place_sink;
+    StringSink in_place_sink;
     ScreenWriter in_place(in_place_sink, false);
     std::string expected;
     std::vector<std::size_t> expected_sizes;

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <iomanip>
 #include <limits>
-#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -169,13 +168,16 @@ T evaluate(const std::vector<Operand>& operands, const std::string& ops) {
   return acc;
 }
 
+// Every row carries its result, so that the software arithmetic is checked
+// to the bit on platforms without an x87, where it is the only one. The
+// results were recorded from the x87 of an x86-64 machine (long double); the
+// 49 of them that were first worked out by hand from the format agreed.
 struct Case {
   const char* name;
   std::vector<Operand> operands;
   std::string ops;
-  // Worked out by hand from the format, for the platforms without an x87.
-  std::optional<Bits> expect = std::nullopt;
-  std::optional<std::uint32_t> expect_float = std::nullopt;
+  Bits expect;                // the extended result
+  std::uint32_t expect_float; // the result rounded to single precision
 };
 
 constexpr std::uint16_t kNeg = 0x8000;
@@ -187,126 +189,122 @@ const Bits kNegInf{0xFFFF, kOne};
 const std::vector<Case>& adversarial_cases() {
   static const std::vector<Case> cases = {
       // Exact conversions.
-      {"smallest float subnormal", {F(FLT_TRUE_MIN)}, "", Bits{0x3F6A, kOne}},
-      {"largest float subnormal", {F(-0x1.fffffcp-127f)}, ""},
-      {"largest float", {F(FLT_MAX)}, ""},
-      {"negative zero float", {F(-0.0f)}, "", Bits{kNeg, 0}},
-      {"infinite float", {F(-kInf)}, "", kNegInf},
-      {"NaN float", {F(kNaN)}, ""},
-      {"INT32_MIN", {I(INT32_MIN)}, "", Bits{0xC01E, kOne}},
-      {"INT32_MAX", {I(INT32_MAX)}, ""},
-      {"int zero is +0", {I(0)}, "", Bits{0, 0}},
+      {"smallest float subnormal", {F(FLT_TRUE_MIN)}, "", Bits{0x3F6A, kOne}, 0x00000001},
+      {"largest float subnormal", {F(-0x1.fffffcp-127f)}, "", Bits{0xBF80, 0xFFFFFE0000000000}, 0x807FFFFF},
+      {"largest float", {F(FLT_MAX)}, "", Bits{0x407E, 0xFFFFFF0000000000}, 0x7F7FFFFF},
+      {"negative zero float", {F(-0.0f)}, "", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"infinite float", {F(-kInf)}, "", kNegInf, 0xFF800000},
+      {"NaN float", {F(kNaN)}, "", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"INT32_MIN", {I(INT32_MIN)}, "", Bits{0xC01E, kOne}, 0xCF000000},
+      {"INT32_MAX", {I(INT32_MAX)}, "", Bits{0x401D, 0xFFFFFFFE00000000}, 0x4F000000},
+      {"int zero is +0", {I(0)}, "", Bits{0x0000, 0x0000000000000000}, 0x00000000},
 
       // Halfway cases at the 64-bit significand.
-      {"tie to even, down", {F(0x1p41f), F(0x1.000002p0f)}, "+", Bits{0x4028, 0x8000000000400000}},
-      {"tie to even, up", {F(0x1p41f), F(0x1.000006p0f)}, "+", Bits{0x4028, 0x8000000000400002}},
-      {"tie of a negative sum", {F(-0x1p41f), F(-0x1.000006p0f)}, "+"},
-      {"tie after a borrow", {F(0x1p42f), F(0x1.000002p0f)}, "-"},
-      {"one bit past the tie, shifted out", {F(1.0f), X(0x3FBF, 0x8000000000000001)}, "+",
-       Bits{0x3FFF, 0x8000000000000001}},
-      {"one bit short of the tie, shifted out", {F(1.0f), X(0x3FBE, 0x8000000000000001)}, "-",
-       Bits{0x3FFE, kAllOnes}},
-      {"tie carries into a new binade", {F(0x1.fffffep63f), F(0x1.fffffep39f), F(0x1.ffffp15f)}, "++",
-       Bits{0x403F, kOne}},
-      {"rounding carries into a new binade", {F(0x1.fffffep63f), F(0x1.fffffep39f), F(0x1.fffffep15f)}, "++"},
-      {"product of two 64-bit significands", {X(0x3FFF, kAllOnes), X(0x3FFF, 0xFFFFFFFFFFFFFFFD)}, "*"},
-      {"int32 product beyond 64 bits", {I(INT32_MAX), I(INT32_MAX), I(INT32_MAX)}, "**"},
-      {"INT32_MIN squared", {I(INT32_MIN)}, "q"},
-      {"int32 extremes summed", {I(INT32_MIN), I(INT32_MAX)}, "+"},
-      {"int32 quotient", {I(INT32_MAX), I(INT32_MIN)}, "/"},
-      {"third", {F(1.0f), F(3.0f)}, "/"},
+      {"tie to even, down", {F(0x1p41f), F(0x1.000002p0f)}, "+", Bits{0x4028, 0x8000000000400000}, 0x54000000},
+      {"tie to even, up", {F(0x1p41f), F(0x1.000006p0f)}, "+", Bits{0x4028, 0x8000000000400002}, 0x54000000},
+      {"tie of a negative sum", {F(-0x1p41f), F(-0x1.000006p0f)}, "+", Bits{0xC028, 0x8000000000400002}, 0xD4000000},
+      {"tie after a borrow", {F(0x1p42f), F(0x1.000002p0f)}, "-", Bits{0x4028, 0xFFFFFFFFFFC00000}, 0x54800000},
+      {"one bit past the tie, shifted out", {F(1.0f), X(0x3FBF, 0x8000000000000001)}, "+", Bits{0x3FFF, 0x8000000000000001}, 0x3F800000},
+      {"one bit short of the tie, shifted out", {F(1.0f), X(0x3FBE, 0x8000000000000001)}, "-", Bits{0x3FFE, kAllOnes}, 0x3F800000},
+      {"tie carries into a new binade", {F(0x1.fffffep63f), F(0x1.fffffep39f), F(0x1.ffffp15f)}, "++", Bits{0x403F, kOne}, 0x5F800000},
+      {"rounding carries into a new binade", {F(0x1.fffffep63f), F(0x1.fffffep39f), F(0x1.fffffep15f)}, "++", Bits{0x403F, kOne}, 0x5F800000},
+      {"product of two 64-bit significands", {X(0x3FFF, kAllOnes), X(0x3FFF, 0xFFFFFFFFFFFFFFFD)}, "*", Bits{0x4000, 0xFFFFFFFFFFFFFFFC}, 0x40800000},
+      {"int32 product beyond 64 bits", {I(INT32_MAX), I(INT32_MAX), I(INT32_MAX)}, "**", Bits{0x405B, 0xFFFFFFFA0000000C}, 0x6E000000},
+      {"INT32_MIN squared", {I(INT32_MIN)}, "q", Bits{0x403D, kOne}, 0x5E800000},
+      {"int32 extremes summed", {I(INT32_MIN), I(INT32_MAX)}, "+", Bits{0xBFFF, kOne}, 0xBF800000},
+      {"int32 quotient", {I(INT32_MAX), I(INT32_MIN)}, "/", Bits{0xBFFE, 0xFFFFFFFE00000000}, 0xBF800000},
+      {"third", {F(1.0f), F(3.0f)}, "/", Bits{0x3FFD, 0xAAAAAAAAAAAAAAAB}, 0x3EAAAAAB},
 
       // Cancellation.
-      {"neighbours cancel", {F(0x1.000002p0f), F(1.0f)}, "-"},
-      {"extended-only product cancels", {F(0x1.000002p0f), F(0x1.fffffcp-1f), F(1.0f)}, "*-"},
-      {"x - x is +0", {F(-3.5f), F(-3.5f)}, "-", Bits{0, 0}},
-      {"+0 + -0 is +0", {F(0.0f), F(-0.0f)}, "+", Bits{0, 0}},
-      {"-0 + -0 is -0", {F(-0.0f), F(-0.0f)}, "+", Bits{kNeg, 0}},
-      {"-0 - +0 is -0", {F(-0.0f), F(0.0f)}, "-", Bits{kNeg, 0}},
-      {"x + -0 is x", {X(0x0000, 0x8000000000000000), F(-0.0f)}, "+", Bits{0x0001, kOne}},
+      {"neighbours cancel", {F(0x1.000002p0f), F(1.0f)}, "-", Bits{0x3FE8, kOne}, 0x34000000},
+      {"extended-only product cancels", {F(0x1.000002p0f), F(0x1.fffffcp-1f), F(1.0f)}, "*-", Bits{0xBFD1, kOne}, 0xA8800000},
+      {"x - x is +0", {F(-3.5f), F(-3.5f)}, "-", Bits{0x0000, 0x0000000000000000}, 0x00000000},
+      {"+0 + -0 is +0", {F(0.0f), F(-0.0f)}, "+", Bits{0x0000, 0x0000000000000000}, 0x00000000},
+      {"-0 + -0 is -0", {F(-0.0f), F(-0.0f)}, "+", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"-0 - +0 is -0", {F(-0.0f), F(0.0f)}, "-", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"x + -0 is x", {X(0x0000, 0x8000000000000000), F(-0.0f)}, "+", Bits{0x0001, kOne}, 0x00000000},
 
       // Float subnormals as operands.
-      {"float subnormals summed", {F(FLT_TRUE_MIN), F(0x1.fffffcp-127f)}, "+"},
-      {"float subnormals multiplied", {F(0x1.8p-140f), F(-0x1.4p-147f)}, "*"},
-      {"float subnormals divided", {F(0x1.fffffcp-127f), F(FLT_TRUE_MIN)}, "/"},
-      {"float subnormal square root", {F(FLT_TRUE_MIN)}, "r"},
+      {"float subnormals summed", {F(FLT_TRUE_MIN), F(0x1.fffffcp-127f)}, "+", Bits{0x3F81, kOne}, 0x00800000},
+      {"float subnormals multiplied", {F(0x1.8p-140f), F(-0x1.4p-147f)}, "*", Bits{0xBEE0, 0xF000000000000000}, 0x80000000},
+      {"float subnormals divided", {F(0x1.fffffcp-127f), F(FLT_TRUE_MIN)}, "/", Bits{0x4015, 0xFFFFFE0000000000}, 0x4AFFFFFE},
+      {"float subnormal square root", {F(FLT_TRUE_MIN)}, "r", Bits{0x3FB4, 0xB504F333F9DE6484}, 0x1A3504F3},
 
       // Gradual underflow to extended denormals.
-      {"halving the smallest normal", {X(0x0001, kOne), F(0.5f)}, "*", Bits{0x0000, 0x4000000000000000}},
-      {"denormal tie to even", {X(0x0001, 0x8000000000000001), F(0.5f)}, "*", Bits{0x0000, 0x4000000000000000}},
-      {"denormal rounds up to the smallest normal", {X(0x0001, kAllOnes), F(0.5f)}, "*", Bits{0x0001, kOne}},
-      {"half the smallest denormal is +0", {X(0x0000, 1), F(0.5f)}, "*", Bits{0, 0}},
-      {"one and a half smallest denormals", {X(0x0000, 3), F(0.5f)}, "*", Bits{0, 2}},
-      {"negative underflow to -0", {X(0x0000, 1), F(-0.25f)}, "*", Bits{kNeg, 0}},
-      {"quotient into the denormals", {X(0x0002, 0xC000000000000001), F(-3.0f)}, "/"},
-      {"float subnormal squared seven times", {F(0x1.8p-129f)}, "qqqqqqq"},
-      {"tiny float quotients", {F(FLT_TRUE_MIN), F(FLT_MAX), F(FLT_MAX)}, "//"},
-      {"float subnormal over the largest extended", {F(FLT_TRUE_MIN), X(0x7FFE, kAllOnes)}, "/"},
+      {"halving the smallest normal", {X(0x0001, kOne), F(0.5f)}, "*", Bits{0x0000, 0x4000000000000000}, 0x00000000},
+      {"denormal tie to even", {X(0x0001, 0x8000000000000001), F(0.5f)}, "*", Bits{0x0000, 0x4000000000000000}, 0x00000000},
+      {"denormal rounds up to the smallest normal", {X(0x0001, kAllOnes), F(0.5f)}, "*", Bits{0x0001, kOne}, 0x00000000},
+      {"half the smallest denormal is +0", {X(0x0000, 1), F(0.5f)}, "*", Bits{0x0000, 0x0000000000000000}, 0x00000000},
+      {"one and a half smallest denormals", {X(0x0000, 3), F(0.5f)}, "*", Bits{0x0000, 0x0000000000000002}, 0x00000000},
+      {"negative underflow to -0", {X(0x0000, 1), F(-0.25f)}, "*", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"quotient into the denormals", {X(0x0002, 0xC000000000000001), F(-3.0f)}, "/", Bits{0x8001, 0x8000000000000001}, 0x80000000},
+      {"float subnormal squared seven times", {F(0x1.8p-129f)}, "qqqqqqq", Bits{0x0000, 0x00000000000000EB}, 0x00000000},
+      {"tiny float quotients", {F(FLT_TRUE_MIN), F(FLT_MAX), F(FLT_MAX)}, "//", Bits{0x3E6A, 0x8000010000018000}, 0x00000000},
+      {"float subnormal over the largest extended", {F(FLT_TRUE_MIN), X(0x7FFE, kAllOnes)}, "/", Bits{0x0000, 0x0000000000000000}, 0x00000000},
 
       // Overflow to infinity.
-      {"FLT_MAX squared seven times stays finite", {F(FLT_MAX)}, "qqqqqqq"},
-      {"FLT_MAX squared eight times", {F(-FLT_MAX)}, "qqqqqqqq", kPosInf},
-      {"half an ulp above the largest", {X(0x7FFE, kAllOnes), X(0x7FBE, kOne)}, "+", kPosInf},
-      {"just below half an ulp above the largest", {X(0x7FFE, kAllOnes), X(0x7FBD, kAllOnes)}, "+"},
-      {"largest times a little more", {X(0xFFFE, kAllOnes), F(0x1.000002p0f)}, "*", kNegInf},
-      {"quotient by the smallest denormal", {F(1.0f), X(0x0000, 1)}, "/", kPosInf},
-      {"quotient by a tiny value", {F(FLT_MAX), F(FLT_TRUE_MIN), F(FLT_TRUE_MIN), F(FLT_TRUE_MIN)}, "///"},
+      {"FLT_MAX squared seven times stays finite", {F(FLT_MAX)}, "qqqqqqq", Bits{0x7FFE, 0xFFFF80001FBFFACC}, 0x7F800000},
+      {"FLT_MAX squared eight times", {F(-FLT_MAX)}, "qqqqqqqq", kPosInf, 0x7F800000},
+      {"half an ulp above the largest", {X(0x7FFE, kAllOnes), X(0x7FBE, kOne)}, "+", kPosInf, 0x7F800000},
+      {"just below half an ulp above the largest", {X(0x7FFE, kAllOnes), X(0x7FBD, kAllOnes)}, "+", Bits{0x7FFE, kAllOnes}, 0x7F800000},
+      {"largest times a little more", {X(0xFFFE, kAllOnes), F(0x1.000002p0f)}, "*", kNegInf, 0xFF800000},
+      {"quotient by the smallest denormal", {F(1.0f), X(0x0000, 1)}, "/", kPosInf, 0x7F800000},
+      {"quotient by a tiny value", {F(FLT_MAX), F(FLT_TRUE_MIN), F(FLT_TRUE_MIN), F(FLT_TRUE_MIN)}, "///", Bits{0x423D, 0xFFFFFF0000000000}, 0x7F800000},
 
       // Infinities, zeros and NaN as operands.
-      {"inf - inf", {F(kInf), F(kInf)}, "-"},
-      {"inf + -inf", {F(kInf), F(-kInf)}, "+"},
-      {"inf + finite", {F(-kInf), F(FLT_MAX)}, "+", kNegInf},
-      {"0 * inf", {F(-0.0f), F(kInf)}, "*"},
-      {"-0 * finite", {F(-0.0f), F(5.0f)}, "*", Bits{kNeg, 0}},
-      {"0 / 0", {F(0.0f), F(-0.0f)}, "/"},
-      {"inf / inf", {F(kInf), F(-kInf)}, "/"},
-      {"x / -0", {F(1.0f), F(-0.0f)}, "/", kNegInf},
-      {"inf / -0", {F(kInf), F(-0.0f)}, "/", kNegInf},
-      {"0 / negative", {F(0.0f), F(-5.0f)}, "/", Bits{kNeg, 0}},
-      {"negative / inf", {F(-5.0f), F(kInf)}, "/", Bits{kNeg, 0}},
-      {"NaN + 1", {F(kNaN), F(1.0f)}, "+"},
-      {"1 * NaN", {F(1.0f), F(kNaN)}, "*"},
-      {"0 / NaN", {F(0.0f), F(kNaN)}, "/"},
-      {"NaN / 0", {F(kNaN), F(0.0f)}, "/"},
-      {"negated NaN stays NaN", {F(kNaN)}, "n"},
+      {"inf - inf", {F(kInf), F(kInf)}, "-", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"inf + -inf", {F(kInf), F(-kInf)}, "+", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"inf + finite", {F(-kInf), F(FLT_MAX)}, "+", kNegInf, 0xFF800000},
+      {"0 * inf", {F(-0.0f), F(kInf)}, "*", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"-0 * finite", {F(-0.0f), F(5.0f)}, "*", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"0 / 0", {F(0.0f), F(-0.0f)}, "/", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"inf / inf", {F(kInf), F(-kInf)}, "/", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"x / -0", {F(1.0f), F(-0.0f)}, "/", kNegInf, 0xFF800000},
+      {"inf / -0", {F(kInf), F(-0.0f)}, "/", kNegInf, 0xFF800000},
+      {"0 / negative", {F(0.0f), F(-5.0f)}, "/", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"negative / inf", {F(-5.0f), F(kInf)}, "/", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"NaN + 1", {F(kNaN), F(1.0f)}, "+", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"1 * NaN", {F(1.0f), F(kNaN)}, "*", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"0 / NaN", {F(0.0f), F(kNaN)}, "/", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"NaN / 0", {F(kNaN), F(0.0f)}, "/", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"negated NaN stays NaN", {F(kNaN)}, "n", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
 
       // Square roots.
-      {"sqrt(-0) is -0", {F(-0.0f)}, "r", Bits{kNeg, 0}},
-      {"sqrt(+0)", {F(0.0f)}, "r", Bits{0, 0}},
-      {"sqrt(inf)", {F(kInf)}, "r", kPosInf},
-      {"sqrt(-inf)", {F(-kInf)}, "r"},
-      {"sqrt of a negative", {F(-FLT_TRUE_MIN)}, "r"},
-      {"sqrt(NaN)", {F(kNaN)}, "r"},
-      {"sqrt(2)", {F(2.0f)}, "r"},
-      {"sqrt of the smallest denormal", {X(0x0000, 1)}, "r"},
-      {"sqrt of the largest", {X(0x7FFE, kAllOnes)}, "r"},
-      {"sqrt just below 4", {X(0x4000, kAllOnes)}, "r"},
-      {"sqrt of a perfect square", {F(0x1.fffffep127f)}, "qr"},
+      {"sqrt(-0) is -0", {F(-0.0f)}, "r", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"sqrt(+0)", {F(0.0f)}, "r", Bits{0x0000, 0x0000000000000000}, 0x00000000},
+      {"sqrt(inf)", {F(kInf)}, "r", kPosInf, 0x7F800000},
+      {"sqrt(-inf)", {F(-kInf)}, "r", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"sqrt of a negative", {F(-FLT_TRUE_MIN)}, "r", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"sqrt(NaN)", {F(kNaN)}, "r", Bits{0x7FFF, 0xC000000000000000}, 0x7FC00000},
+      {"sqrt(2)", {F(2.0f)}, "r", Bits{0x3FFF, 0xB504F333F9DE6484}, 0x3FB504F3},
+      {"sqrt of the smallest denormal", {X(0x0000, 1)}, "r", Bits{0x1FE0, 0xB504F333F9DE6484}, 0x00000000},
+      {"sqrt of the largest", {X(0x7FFE, kAllOnes)}, "r", Bits{0x5FFE, kAllOnes}, 0x7F800000},
+      {"sqrt just below 4", {X(0x4000, kAllOnes)}, "r", Bits{0x3FFF, kAllOnes}, 0x40000000},
+      {"sqrt of a perfect square", {F(0x1.fffffep127f)}, "qr", Bits{0x407E, 0xFFFFFF0000000000}, 0x7F7FFFFF},
 
       // Sign operations.
-      {"-(+0)", {F(0.0f)}, "n", Bits{kNeg, 0}},
-      {"abs(-0)", {F(-0.0f)}, "a", Bits{0, 0}},
-      {"abs(-inf)", {F(-kInf)}, "a", kPosInf},
+      {"-(+0)", {F(0.0f)}, "n", Bits{kNeg, 0x0000000000000000}, 0x80000000},
+      {"abs(-0)", {F(-0.0f)}, "a", Bits{0x0000, 0x0000000000000000}, 0x00000000},
+      {"abs(-inf)", {F(-kInf)}, "a", kPosInf, 0x7F800000},
 
       // Encodings the x87 does not produce itself.
-      {"pseudo-denormal", {X(0x0000, 0x8000000000000001), F(1.0f)}, "*", Bits{0x0001, 0x8000000000000001}},
-      {"unnormal is invalid", {X(0x3FFF, 0x4000000000000000), F(1.0f)}, "*"},
-      {"pseudo-infinity is invalid", {X(0x7FFF, 0), F(0.0f)}, "+"},
-      {"unnormal square root", {X(0x3FFF, 0x4000000000000000)}, "r"},
+      {"pseudo-denormal", {X(0x0000, 0x8000000000000001), F(1.0f)}, "*", Bits{0x0001, 0x8000000000000001}, 0x00000000},
+      {"unnormal is invalid", {X(0x3FFF, 0x4000000000000000), F(1.0f)}, "*", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"pseudo-infinity is invalid", {X(0x7FFF, 0), F(0.0f)}, "+", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
+      {"unnormal square root", {X(0x3FFF, 0x4000000000000000)}, "r", Bits{0xFFFF, 0xC000000000000000}, 0xFFC00000},
 
       // Rounding to single precision: one rounding from the extended value.
       {"float tie to even", {F(1.0f), F(0x1p-24f)}, "+", Bits{0x3FFF, 0x8000008000000000}, 0x3F800000},
-      {"just past a float tie", {F(1.0f), F(0x1p-24f), F(0x1p-60f)}, "++", std::nullopt, 0x3F800001},
-      {"just short of a float tie", {F(0x1.000002p0f), F(0x1p-24f), F(0x1p-60f)}, "+-", std::nullopt,
-       0x3F800001},
-      {"float overflow on a tie", {F(FLT_MAX), F(0x1p103f)}, "+", std::nullopt, 0x7F800000},
-      {"float overflow missed", {F(-FLT_MAX), F(-0x1.fffffep102f)}, "+", std::nullopt, 0xFF7FFFFF},
-      {"float subnormal tie to zero", {F(FLT_TRUE_MIN), F(0.5f)}, "*", std::nullopt, 0x00000000},
-      {"float subnormal tie to even", {F(-FLT_TRUE_MIN), F(1.5f)}, "*", std::nullopt, 0x80000002},
-      {"float subnormal past a tie", {F(FLT_TRUE_MIN), F(0x1.000002p-1f)}, "*", std::nullopt, 0x00000001},
-      {"float subnormal into FLT_MIN", {F(0x1.fffffcp-127f), X(0x3F69, kOne)}, "+", std::nullopt, 0x00800000},
-      {"extended denormal to float", {X(0x8000, 0x0123456789ABCDEF)}, "", std::nullopt, 0x80000000},
-      {"extended beyond float range", {X(0x4080, kOne)}, "", std::nullopt, 0x7F800000},
+      {"just past a float tie", {F(1.0f), F(0x1p-24f), F(0x1p-60f)}, "++", Bits{0x3FFF, 0x8000008000000008}, 0x3F800001},
+      {"just short of a float tie", {F(0x1.000002p0f), F(0x1p-24f), F(0x1p-60f)}, "+-", Bits{0x3FFF, 0x8000017FFFFFFFF8}, 0x3F800001},
+      {"float overflow on a tie", {F(FLT_MAX), F(0x1p103f)}, "+", Bits{0x407E, 0xFFFFFF8000000000}, 0x7F800000},
+      {"float overflow missed", {F(-FLT_MAX), F(-0x1.fffffep102f)}, "+", Bits{0xC07E, 0xFFFFFF7FFFFF8000}, 0xFF7FFFFF},
+      {"float subnormal tie to zero", {F(FLT_TRUE_MIN), F(0.5f)}, "*", Bits{0x3F69, kOne}, 0x00000000},
+      {"float subnormal tie to even", {F(-FLT_TRUE_MIN), F(1.5f)}, "*", Bits{0xBF6A, 0xC000000000000000}, 0x80000002},
+      {"float subnormal past a tie", {F(FLT_TRUE_MIN), F(0x1.000002p-1f)}, "*", Bits{0x3F69, 0x8000010000000000}, 0x00000001},
+      {"float subnormal into FLT_MIN", {F(0x1.fffffcp-127f), X(0x3F69, kOne)}, "+", Bits{0x3F80, 0xFFFFFF0000000000}, 0x00800000},
+      {"extended denormal to float", {X(0x8000, 0x0123456789ABCDEF)}, "", Bits{kNeg, 0x0123456789ABCDEF}, 0x80000000},
+      {"extended beyond float range", {X(0x4080, kOne)}, "", Bits{0x4080, kOne}, 0x7F800000},
   };
   return cases;
 }
@@ -326,15 +324,14 @@ TEST(SoftExtendedTest, AdversarialCasesMatchTheX87) {
 }
 
 // Runs everywhere, so the software arithmetic is checked where it actually replaces the hardware.
-TEST(SoftExtendedTest, AdversarialCasesGiveTheWorkedOutResults) {
+TEST(SoftExtendedTest, AdversarialCasesGiveTheRecordedResults) {
   for (const Case& c : adversarial_cases()) {
     const SoftExtended result = evaluate<SoftExtended>(c.operands, c.ops);
-    if (c.expect) {
-      EXPECT_EQ(hex(bits_of(result)), hex(*c.expect)) << describe(c);
-    }
-    if (c.expect_float) {
-      EXPECT_EQ(hex(result.to_float()), hex(std::bit_cast<float>(*c.expect_float))) << describe(c);
-    }
+    EXPECT_TRUE(agree(bits_of(result), c.expect))
+        << describe(c) << ": " << hex(bits_of(result)) << ", recorded " << hex(c.expect);
+    const float expect_float = std::bit_cast<float>(c.expect_float);
+    EXPECT_TRUE(agree(result.to_float(), expect_float))
+        << describe(c) << ": " << hex(result.to_float()) << ", recorded " << hex(expect_float);
   }
 }
 
@@ -465,7 +462,7 @@ TEST(SoftExtendedTest, RandomChainsMatchTheX87) {
       if (is_binary(op)) operands.push_back(draw.float_operand_near(operands.back()));
     }
     ASSERT_TRUE(Agree(evaluate<SoftExtended>(operands, ops), evaluate<long double>(operands, ops)))
-        << describe(Case{"chain", operands, ops});
+        << describe(Case{"chain", operands, ops, {}, 0});
   }
 }
 

@@ -1,70 +1,63 @@
-// The analysis of a measured character: a one-way analysis of variance with
+// The degree of a measured character: a one-way analysis of variance with
 // the species as treatments, and the Tukey comparison of every pair of
 // species means with the least significant difference
 //   dms = q * sqrt(residual mean square) / sqrt(specimens per species).
 // D is five times the share of pairs whose means differ by more than dms.
+//
+// A plain function of the measurements: the dialogue and the data files call
+// it alike.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <new>
+#include <span>
 
 namespace taxweight::weighting {
 
-struct Session;
-
-inline constexpr std::int32_t kMaxGroup = 100;       // species, as the species table
-inline constexpr std::int32_t kMaxSpecimens = 999;   // the most a 3-column answer can say
-inline constexpr std::int32_t kMaxPairs = kMaxGroup * (kMaxGroup - 1) / 2;
-
-// The measurements, species by species: dadox(i, j), specimen i of species
-// j, is at [j - 1][i - 1]. A null answer leaves a cell as an earlier character
-// left it, so every answer has its own cell, for 999 specimens of 100
-// species. The table comes zeroed from calloc, whose untouched pages cost no
-// memory: a group uses only the pages of its own species.
-using MeasurementTable = std::array<std::array<float, kMaxSpecimens>, kMaxGroup>;
-struct FreeMeasurementTable {
-  void operator()(MeasurementTable* table) const { std::free(table); }
+// The degrees of freedom of the analysis of variance: total, between the
+// species and residual.
+struct DegreesOfFreedom {
+  std::int32_t gltot = 0, glcol = 0, glres = 0;
 };
-using MeasurementTablePtr = std::unique_ptr<MeasurementTable, FreeMeasurementTable>;
-inline MeasurementTablePtr allocate_measurement_table() {
-  void* zeroed = std::calloc(1, sizeof(MeasurementTable));
-  if (zeroed == nullptr) throw std::bad_alloc();
-  return MeasurementTablePtr(static_cast<MeasurementTable*>(zeroed));
-}
+// Precondition: nuto * nex fits 32 bits.
+DegreesOfFreedom degrees_of_freedom(std::int32_t nuto, std::int32_t nex);
 
-struct ContinuousTables {
-  std::int32_t nex = 0;  // specimens per species
-  std::int32_t gltot = 0, glcol = 0, glres = 0;  // degrees of freedom
-  std::int32_t cont = 0;  // pairs compared
-  float rnex = 0.0f, rnuto = 0.0f;
-  float qtukey = 0.0f;    // the table value q of the Tukey test
-  MeasurementTablePtr dadox = allocate_measurement_table();
-  std::array<float, kMaxGroup> somac{};     // sums per species
-  std::array<float, kMaxGroup> mediacol{};  // means per species
-  float somat = 0.0f, soma2t = 0.0f, soma2c = 0.0f;
-  float fc = 0.0f;  // correction factor
-  float sqdtot = 0.0f, sqdcol = 0.0f, sqdres = 0.0f;
-  float varres = 0.0f, dpres = 0.0f;
-  float dms = 0.0f;  // least significant difference of the Tukey test
-  std::array<float, kMaxPairs> difmed{};  // |mean difference| per pair
-  float zsoma = 0.0f;  // pairs counted as alike
+// The quantities of the method for one character.
+struct ContinuousDegree {
+  DegreesOfFreedom gl;
+  float rnex = 0.0f, rnuto = 0.0f;  // the counts in single precision
+  float somat = 0.0f;   // grand sum of the measurements
+  float soma2t = 0.0f;  // grand sum of their squares
+  float fc = 0.0f;      // correction factor
+  float sqdtot = 0.0f, soma2c = 0.0f, sqdcol = 0.0f, sqdres = 0.0f;  // sums of squares
+  float varres = 0.0f;  // residual mean square
+  float dpres = 0.0f;   // residual standard deviation
+  float dms = 0.0f;     // the least significant difference of the Tukey test
+  std::int64_t cont = 0;  // pairs compared
+  float zsoma = 0.0f;     // pairs alike: means no further apart than dms
   float num = 0.0f, den = 0.0f;
+  float d = 0.0f;
 };
 
-// Starts the sums of a character of `nuto` species with `nex` specimens each.
-void begin_measurements(ContinuousTables& tables, std::int32_t nuto, std::int32_t nex);
+// The measurements of one character: `species[j - 1]` holds the `nex`
+// measurements of species j in entry order. `nuto` and `nex` are the counts
+// as the user gave them (0 or less gives a degenerate design, not a stop).
+struct MeasuredCharacter {
+  std::int32_t nuto = 0;
+  std::int32_t nex = 0;
+  float qtukey = 0.0f;  // the table value q of the Tukey test
+  std::span<const std::span<const float>> species;
+};
 
-// Adds measurement x of species j (1-based) to the running sums.
-void add_measurement(ContinuousTables& tables, std::int32_t j, float x);
+// The analysis of variance and the pair comparison. `somac` and `mediacol`
+// receive the sum and the mean of each species.
+// Preconditions: species, somac and mediacol have max(nuto, 0) entries, each
+// species max(nex, 0) measurements, and nuto * nex fits 32 bits.
+ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> somac,
+                                   std::span<float> mediacol);
 
-// The analysis of variance and the pair comparison; returns D. The
-// intermediate values stay in `tables`.
-float continuous_degree(ContinuousTables& tables, std::int32_t nuto);
-
-// The dialogue of one measured character; ends with D in the session's report.
-void run_continuous_analysis(Session& session);
+// The number of pairs of `means` that differ by no more than `dms`, in
+// extended precision rounded to single precision as the method compares
+// them; a NaN never counts.
+std::int64_t pairs_alike(std::span<const float> means, float dms);
 
 }  // namespace taxweight::weighting

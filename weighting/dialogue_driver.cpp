@@ -4,7 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "weighting/session.h"
+#include "weighting/continuous_dialogue.h"
+#include "weighting/discrete_dialogue.h"
+#include "weighting/grade_report.h"
+#include "weighting/report_dialogue.h"
+#include "weighting/run_state.h"
+#include "weighting/screen_boxes.h"
 
 namespace taxweight::weighting {
 
@@ -12,7 +17,21 @@ using console::Line;
 
 namespace {
 
-constexpr std::string_view kSpeciesCount = "the number of species";
+// The record of one run: the console, the run state and the tables of both
+// analyses. Every table has a fixed size and lives for the whole run; a
+// Session is allocated once before the first screen and nothing after.
+struct Session {
+  Session(console::ScreenWriter& writer, console::AnswerReader& reader) : out(writer), in(reader) {}
+
+  console::ScreenWriter& out;
+  console::AnswerReader& in;
+  RunState run;
+  DiscreteTables discrete;
+  ContinuousTables continuous;
+  std::int32_t nova = 0;  // the report's answer to "another character?"
+};
+
+constexpr console::Question kSpeciesCount = "the number of species";
 
 void write_mode_box(console::ScreenWriter& out) {
   write_border(out, 60);
@@ -102,7 +121,7 @@ void name_species(Session& s) {
   const std::int32_t count = s.run.nuto;  // the bound is taken once
   for (s.run.j = 1; s.run.j <= count; ++s.run.j) {
     write_species_name_box(s.out, s.run.j);
-    s.in.read_free_text(s.run.nomuto[s.run.j - 1], "the name of a species");
+    s.in.read_free_text(entry(s.run.nomuto, s.run.j), "the name of a species");
     s.out.write_empty_line();
   }
 }
@@ -123,8 +142,11 @@ void run_discrete_mode(Session& s) {
   s.out.write_empty_line();
   for (;;) {
     read_character_name(s);
-    if (run_discrete_analysis(s) == DiscreteOutcome::refusal) continue;
-    if (run_report(s, ReportVariant::discrete) == NextStep::finish) return;
+    const std::optional<float> d = run_discrete_analysis(s.out, s.in, s.run, s.discrete);
+    if (!d) continue;  // refused: the character is asked again
+    if (run_report(s.out, s.in, s.run, ReportVariant::discrete, *d, s.nova) == NextStep::finish) {
+      return;
+    }
   }
 }
 
@@ -135,8 +157,10 @@ void run_continuous_mode(Session& s) {
   s.out.write_empty_line();
   for (;;) {
     read_character_name(s);
-    run_continuous_analysis(s);
-    if (run_report(s, ReportVariant::continuous) == NextStep::finish) return;
+    const float d = run_continuous_analysis(s.out, s.in, s.run, s.continuous);
+    if (run_report(s.out, s.in, s.run, ReportVariant::continuous, d, s.nova) == NextStep::finish) {
+      return;
+    }
   }
 }
 
@@ -151,7 +175,9 @@ void run_closing(Session& s) {
 
 void run(Session& s) {
   s.run.bra = console::FixedText<1>::from(" ");
-  for (int i = 0; i < 5; ++i) s.run.graud[i] = console::FixedText<30>::from(kGrades[i]);
+  for (std::size_t i = 0; i < s.run.graud.size(); ++i) {
+    s.run.graud[i] = console::FixedText<30>::from(kGrades[i]);
+  }
   do {
     s.out.write_empty_line();
     write_mode_box(s.out);

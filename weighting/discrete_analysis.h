@@ -1,50 +1,34 @@
-// The analysis of a discrete character: states named, every species coded and
-// confirmed, and D = 5 (n - 2g) / (n - 2) from the geometric mean g of the
-// numbers of species per state, for n species.
+// The degree of a discrete character: D = 5 (n - 2g) / (n - 2) from the
+// geometric mean g of the numbers of species per state, for n species.
+//
+// A plain function of the counts: the dialogue and the data files call it
+// alike.
 #pragma once
 
-#include <array>
 #include <cstdint>
-
-#include "console/fixed_text.h"
+#include <span>
 
 namespace taxweight::weighting {
 
-struct Session;
-
-inline constexpr std::int32_t kMaxStates = 100;  // never more states than species
-
-struct DiscreteTables {
-  std::int32_t nusta = 0;  // number of states of the current character
-  std::array<console::Name, kMaxStates> nomstatus{};
-  std::int32_t k = 0;      // the state being named
-  // mat[i - 1][j - 1] is 1 when species j has code i for the current character.
-  std::array<std::array<float, kMaxStates>, kMaxStates> mat{};
-  std::int32_t jcod = 0;   // the code typed for the current species
-  std::int32_t inf = 0;    // the answer to the confirmation
-  std::array<float, kMaxStates> somasta{};  // species per state
-  // The product of the counts. It leaves the 32-bit range from 59 species on
-  // (19 states of 3 and one of 2 give 2,324,522,934); for 100 species it
-  // always fits 64 bits.
+// The quantities of the method for one character.
+struct DiscreteDegree {
+  // The product of the per-state counts, exact while it fits 64 bits (always,
+  // for the 100 species of the dialogue); `prod_fits` is false beyond, where
+  // g comes from the logarithms of the counts instead.
   std::int64_t prod = 1;
-  float rnusta = 0.0f;
-  float rnuto = 0.0f;
-  float g = 0.0f;          // geometric mean of the counts
+  bool prod_fits = true;
+  float rnusta = 0.0f;  // the number of states, in single precision
+  float rnuto = 0.0f;   // the number of species, in single precision
+  float g = 0.0f;       // geometric mean of the counts
+  float d = 0.0f;       // the degree; NaN for a group without species
+  // The method refuses a D below 0 or above 5 (a single state, a state without
+  // species); a NaN D is not refused.
+  bool refused = false;
 };
 
-enum class DiscreteOutcome { degree, refusal };
-
-// Before the first discrete character: empty code matrix, blank state names,
-// no states.
-void set_discrete_start_values(DiscreteTables& tables);
-
-// D from the code matrix of `nusta` states and `nuto` species, in the order
-// and precision of the method; the intermediate values stay in `tables`.
-// A group without species has no degree: NaN.
-float discrete_degree(DiscreteTables& tables, std::int32_t nusta, std::int32_t nuto);
-
-// The dialogue of one discrete character. Ends with D in the session's report,
-// or with a refusal whose boxes have been written.
-DiscreteOutcome run_discrete_analysis(Session& session);
+// D from `somasta`, the number of species in each state in code order, and
+// `nuto`, the number of species (their sum, or 0 or less for an empty group).
+// Precondition: every count is 0 or more.
+DiscreteDegree discrete_degree(std::span<const std::int32_t> somasta, std::int32_t nuto);
 
 }  // namespace taxweight::weighting

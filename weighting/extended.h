@@ -55,4 +55,8 @@ struct ExtendedChoice<true> { using type = HardExtended; };
 using Extended = ExtendedChoice<kLongDoubleIsExtended>::type;
 #endif
 
+// Counts in single precision, rounded to nearest: exact up to 2^24.
+inline float int32_to_float(std::int32_t value) { return static_cast<float>(value); }
+inline float int64_to_float(std::int64_t value) { return static_cast<float>(value); }
+
 }  // namespace taxweight::weighting

@@ -6,8 +6,12 @@
 #include <limits>
 #include <utility>
 
+#include "console/float_format.h"
+
 namespace taxweight::weighting {
 namespace {
+
+namespace ff = float_format;
 
 constexpr int kBias = 16383;
 constexpr int kMaxField = 0x7FFF;
@@ -17,7 +21,7 @@ constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 62;
 // Weight of bit 0 of the significand at the smallest exponent: the spacing of
 // the denormals, below which nothing is representable.
 constexpr int kMinLsb = 1 - kBias - 63;
-constexpr int kFloatMinLsb = -149;
+constexpr int kFloatMinLsb = ff::kMinLsbExponent;
 
 // ISO C++ has no 128-bit integer, so exact products and wide quotients are
 // carried in two 64-bit halves.
@@ -235,14 +239,15 @@ Root square_root(U128 m) {
 }
 
 float pack_float(bool negative, Rounded r) {
-  std::uint32_t bits = negative ? 0x80000000u : 0u;
+  std::uint32_t bits = negative ? ff::kSignBit : 0u;
   if (r.sig != 0) {
     // Below 2^23 the value is a float subnormal and r.lsb is kFloatMinLsb.
-    const int field = (r.sig >> 23) != 0 ? r.lsb + 23 + 127 : 0;
-    if (field >= 0xFF) {
-      bits |= 0x7F800000u;
+    const int field = (r.sig >> ff::kFractionBits) != 0 ? r.lsb + ff::kFractionShift : 0;
+    if (field >= static_cast<int>(ff::kExponentField)) {
+      bits |= ff::kInfinityBits;
     } else {
-      bits |= (static_cast<std::uint32_t>(field) << 23) | static_cast<std::uint32_t>(r.sig & 0x7FFFFF);
+      bits |= (static_cast<std::uint32_t>(field) << ff::kFractionBits) |
+              static_cast<std::uint32_t>(r.sig & ff::kFractionMask);
     }
   }
   return std::bit_cast<float>(bits);
@@ -252,15 +257,15 @@ float pack_float(bool negative, Rounded r) {
 
 SoftExtended::SoftExtended(float value) {
   const auto bits = std::bit_cast<std::uint32_t>(value);
-  const bool negative = (bits >> 31) != 0;
-  const int field = static_cast<int>((bits >> 23) & 0xFF);
-  const std::uint32_t fraction = bits & 0x7FFFFF;
-  if (field == 0xFF) {
+  const bool negative = (bits & ff::kSignBit) != 0;
+  const int field = static_cast<int>((bits >> ff::kFractionBits) & ff::kExponentField);
+  const std::uint32_t fraction = bits & ff::kFractionMask;
+  if (field == static_cast<int>(ff::kExponentField)) {
     *this = fraction == 0 ? infinity(negative) : invalid();
   } else if (field == 0) {
     *this = finish(negative, U128{0, fraction}, kFloatMinLsb);
   } else {
-    *this = finish(negative, U128{0, fraction | (1u << 23)}, field - 150);
+    *this = finish(negative, U128{0, fraction | ff::kHiddenBit}, field - ff::kFractionShift);
   }
 }
 
@@ -285,7 +290,7 @@ float SoftExtended::to_float() const {
     case Kind::kZero: return u.negative ? -0.0f : 0.0f;
     case Kind::kFinite: break;
   }
-  return pack_float(u.negative, round_to(U128{0, u.sig}, u.lsb, 24, kFloatMinLsb));
+  return pack_float(u.negative, round_to(U128{0, u.sig}, u.lsb, ff::kSignificandBits, kFloatMinLsb));
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {

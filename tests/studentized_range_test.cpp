@@ -1,3 +1,5 @@
+// The studentized range: its quantiles against the published tables and
+// against Student's t for two means, its domain and its ends.
 #include "studentized/studentized_range.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+namespace taxweight::studentized {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -301,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(KMeansDfAlpha, StudentizedRangeFarTail,
 
 TEST(StudentizedRange, RejectsArgumentsOutsideItsDomain) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  constexpr int most = kStudentizedRangeMaxMeans;
+  constexpr int most = kMaxMeans;
   struct Shape {
     int k;
     double df;
@@ -329,3 +332,4 @@ TEST(StudentizedRangeCdf, IsZeroAndOneAtTheEnds) {
 }
 
 }  // namespace
+}  // namespace taxweight::studentized
