@@ -6,9 +6,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include "tests/support/seeded_random.h"
 #include "tests/support/test_streams.h"
 
 namespace taxweight::console {
@@ -164,6 +167,77 @@ TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
       {".E5\n", kUnchangedRealBits, kNoDigits},
   };
   expect_readings(cases, free_real_bits);
+}
+
+// ---- The one-pass reading of plain decimals against the full rule ---------
+//
+// A measurement of the common form [sign]digits[.digits], at most nine digits
+// and a value below 2^24 before the point is placed, ending at a separator in
+// the buffer, is read in one pass as m / 10^k: both operands are exact in
+// single precision, so the one correctly rounded division gives the nearest
+// float, as the full rule does from the decimal text. Everything else falls
+// to the full rule. The sweep holds the two against each other, on the value,
+// the failure and what the next question reads.
+
+// A decimal text of the kinds a measurement takes, and beyond.
+std::string decimal_text(test_support::SeededRandom& random) {
+  std::string text;
+  switch (random.below(4)) {
+    case 0: text += '-'; break;
+    case 1: text += '+'; break;
+    default: break;
+  }
+  if (random.below(8) == 0) {
+    // Beside a tie between two floats: the halfway point of a float and its
+    // successor with nine significant digits, give or take one in the last.
+    const float f = std::ldexp(1.0f + static_cast<float>(random.below(1u << 23)) * 0x1p-23f,
+                               static_cast<int>(random.below(40)) - 20);
+    const double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
+    char digits[40];
+    std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(random.below(10)), halfway);
+    text += digits;
+  } else {
+    const int length = 1 + static_cast<int>(random.below(12));  // past the nine of one pass
+    const int point = static_cast<int>(random.below(static_cast<std::uint32_t>(length + 2))) - 1;
+    for (int i = 0; i < length; ++i) {
+      if (i == point) text += '.';
+      text += static_cast<char>('0' + random.below(10));
+    }
+    if (point == length) text += '.';
+  }
+  static constexpr const char* kEnds[] = {"\n", "\r\n", " 7\n", ",\n", "/\n", ";x\n", "\t\n",
+                                          "e2\n", "x\n", ".5\n", "*3\n"};
+  text += kEnds[random.below(std::size(kEnds))];
+  return text;
+}
+
+// The bits read, or the failure, and the integer the next question reads.
+std::string read_and_next(const std::string& input, std::size_t chunk, DecimalReading decimals) {
+  StringSource source(input, chunk);
+  AnswerReader reader(source, decimals);
+  float value = kUnchangedReal;
+  std::int32_t next = kUnchanged;
+  try {
+    reader.read_free_real(value, "q");
+    reader.read_free_integer(next, "q");
+  } catch (const InputFailure& failure) {
+    return std::to_string(std::bit_cast<std::uint32_t>(value)) + " then " +
+           std::string(read_error_message(failure.error()));
+  }
+  return std::to_string(std::bit_cast<std::uint32_t>(value)) + " then " + std::to_string(next);
+}
+
+TEST(FreeReal, OnePassReadingAgreesWithTheFullRule) {
+  test_support::SeededRandom random(21);
+  int compared = 0;
+  for (; compared < 1'000'000; ++compared) {
+    const std::string input = decimal_text(random) + "8\n";
+    const std::size_t chunk = random.below(4) == 0 ? 1 + random.below(16) : 65536;
+    ASSERT_EQ(read_and_next(input, chunk, DecimalReading::one_pass_when_plain),
+              read_and_next(input, chunk, DecimalReading::full_rule_only))
+        << "input " << ::testing::PrintToString(input) << ", chunk " << chunk;
+  }
+  RecordProperty("compared", compared);
 }
 
 TEST(FreeReal, NaNInAnyCase) {

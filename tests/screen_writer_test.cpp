@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "console/float_format.h"
+#include "tests/support/seeded_random.h"
 #include "tests/support/test_streams.h"
 
 namespace taxweight::console {
@@ -102,6 +106,128 @@ TEST(RenderFixed, NamesNaNAndInfinities) {
   for (const auto& c : cases) {
     EXPECT_EQ(fixed_field(c.value, c.width, 2), c.expected) << c.value << " in width " << c.width;
   }
+}
+
+// ---- The fast path of the fixed-point rule against its general path ------
+//
+// render_fixed rounds normal values from 2^-40 to 2^24 (and zero) with at
+// most 11 decimals in 64-bit integers: the value is m 2^-s with m below 2^24,
+// so m 10^decimals fits 64 bits and the rounding of it by 2^s is exact. It
+// agrees with the rounding from 23 significant digits: below 15 decimals the
+// exact value never lies within half a unit of the 23rd digit of a rounding
+// boundary without lying on it, and the digit after the last decimal is
+// always among the 23. These tests hold the two against each other.
+
+struct FieldShape {
+  int width;
+  int decimals;
+};
+
+// The shapes of the reports first, then a spread of others.
+std::vector<FieldShape> field_shapes() {
+  std::vector<FieldShape> shapes = {{6, 4}, {4, 2}};
+  for (int width = 1; width <= 24; ++width) {
+    for (int decimals = 0; decimals <= 12; ++decimals) shapes.push_back({width, decimals});
+  }
+  return shapes;
+}
+
+// Compares the two ways for one value and shape; counts the comparisons made.
+struct PathComparison {
+  std::uint64_t compared = 0;
+  std::uint64_t declined = 0;  // values the fast way leaves to the general one
+  ::testing::AssertionResult operator()(float value, FieldShape shape) {
+    std::string fast(static_cast<std::size_t>(shape.width), '?');
+    std::string general(static_cast<std::size_t>(shape.width), '?');
+    render_fixed_from_digits(value, shape.width, shape.decimals, general.data());
+    if (!render_fixed_scaled(value, shape.width, shape.decimals, fast.data())) {
+      ++declined;
+      if (fast != std::string(fast.size(), '?')) {
+        return ::testing::AssertionFailure() << "declined but wrote " << fast;
+      }
+      return expected_to_decline(value, shape.decimals)
+                 ? ::testing::AssertionSuccess()
+                 : ::testing::AssertionFailure() << "declined a value it covers";
+    }
+    ++compared;
+    if (fast == general) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "fast \"" << fast << "\", general \"" << general << "\"";
+  }
+  // Zero, and normal values from 2^-40 to below 2^24 with at most 11 decimals.
+  static bool expected_to_decline(float value, int decimals) {
+    if (decimals > 11) return true;
+    if (value == 0.0f) return false;
+    const float magnitude = std::fabs(value);
+    return !(magnitude >= std::numeric_limits<float>::min() && magnitude >= 0x1p-40f &&
+             magnitude < 0x1p24f);
+  }
+};
+
+std::string describe(float value, FieldShape shape) {
+  return "value " + std::to_string(std::bit_cast<std::uint32_t>(value)) + " (" +
+         std::to_string(value) + ") in width " + std::to_string(shape.width) + " with " +
+         std::to_string(shape.decimals) + " decimals";
+}
+
+TEST(RenderFixedPaths, AgreeAtEveryBinaryExponent) {
+  namespace ff = float_format;
+  test_support::SeededRandom random(11);
+  PathComparison compare;
+  const std::vector<FieldShape> shapes = field_shapes();
+  for (std::uint32_t biased = 0; biased < ff::kExponentField; ++biased) {
+    std::vector<std::uint32_t> fractions = {0, 1, ff::kFractionMask, ff::kHiddenBit >> 1};
+    for (int i = 0; i < 4; ++i) fractions.push_back(random.bits32() & ff::kFractionMask);
+    for (const std::uint32_t fraction : fractions) {
+      for (const std::uint32_t sign : {0u, ff::kSignBit}) {
+        const float value = std::bit_cast<float>(sign | (biased << ff::kFractionBits) | fraction);
+        for (const FieldShape shape : shapes) {
+          ASSERT_TRUE(compare(value, shape)) << describe(value, shape);
+        }
+      }
+    }
+  }
+  RecordProperty("compared", std::to_string(compare.compared));
+  RecordProperty("declined", std::to_string(compare.declined));
+  EXPECT_GT(compare.compared, 100000u);
+}
+
+TEST(RenderFixedPaths, AgreeOnASweepOfMillionsOfFloats) {
+  test_support::SeededRandom random(12);
+  PathComparison compare;
+  const std::vector<FieldShape> shapes = field_shapes();
+  for (int i = 0; i < 3'000'000; ++i) {
+    float value = 0.0f;
+    switch (i % 3) {
+      case 0: {  // any finite value
+        do {
+          value = std::bit_cast<float>(random.bits32());
+        } while (!std::isfinite(value));
+        break;
+      }
+      case 1: {  // the covered range, up to 2^24
+        const int exponent = static_cast<int>(random.below(65)) - 40;
+        value = std::ldexp(1.0f + static_cast<float>(random.below(1u << 23)) * 0x1p-23f, exponent);
+        break;
+      }
+      default: {  // at and beside the rounding boundaries of the decimals
+        const int decimals = static_cast<int>(random.below(12));
+        const double boundary =
+            (static_cast<double>(random.below(2'000'000)) + 0.5) / std::pow(10.0, decimals);
+        value = static_cast<float>(boundary);
+        const int steps = static_cast<int>(random.below(5)) - 2;
+        for (int s = 0; s < std::abs(steps); ++s) value = std::nextafter(value, steps > 0 ? 1e30f : -1e30f);
+        const FieldShape shape{24, decimals};
+        ASSERT_TRUE(compare(value, shape)) << describe(value, shape);
+        continue;
+      }
+    }
+    const FieldShape shape = i % 2 == 0 ? shapes[random.below(2)]  // the reports' shapes
+                                        : shapes[random.below(static_cast<std::uint32_t>(shapes.size()))];
+    ASSERT_TRUE(compare(value, shape)) << describe(value, shape);
+  }
+  RecordProperty("compared", std::to_string(compare.compared));
+  RecordProperty("declined", std::to_string(compare.declined));
+  EXPECT_GT(compare.compared, 1'000'000u);
 }
 
 TEST(Line, ComposesItemsWithNothingBetween) {
