@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks a manual page: groff reads it without a single warning (-ww, any
 # output on standard error fails), and man renders it with all its sections.
-# Exit status: 0 passed, 1 failed, 77 skipped (groff or man missing).
+# Exit status: 0 passed, 1 failed, 77 skipped (groff or man missing, outside
+# CI).
 set -u
+source "$(dirname "$0")/../tests/optional_tool.sh"
 page=$1
-for tool in groff man; do
-  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+require_tools groff man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
