@@ -233,7 +233,8 @@ deb)
   done
 
   if [ "$failures" -eq 0 ] && ! have_tools lintian; then
-    missing_tool lintian "the lintian check of the package (every other check passed)"
+    echo "every other check of the package passed"
+    missing_tool lintian "the last check of the package"
   fi
   have_tools lintian && check_lintian
   ;;
