@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Checks a manual page: groff reads it without a single warning (-ww, any
 # output on standard error fails), and man renders it with all its sections.
-# Exit status: 0 passed, 1 failed, 77 skipped (groff or man missing).
+#   check_manual.sh PAGE SECTION...
+# Exit status: 0 passed, 1 failed, 77 skipped (groff or man missing, outside
+# CI).
 set -u
+source "$(dirname "$0")/../tests/optional_tool.sh"
 page=$1
-for tool in groff man; do
-  command -v "$tool" > /dev/null || { echo "$tool is not installed: skipped"; exit 77; }
-done
+shift
+sections=("$@")
+require_tools groff man
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -24,7 +27,7 @@ if ! LC_ALL=C MANWIDTH=80 MAN_DISABLE_SECCOMP=1 man -l "$page" > "$work/page" 2>
   cat "$work/man.err"
   failed=1
 fi
-for section in NAME SYNOPSIS DESCRIPTION ANSWERING 'EXIT STATUS' EXAMPLES LIMITS 'SEE ALSO'; do
+for section in "${sections[@]}"; do
   grep -qx "$section" "$work/page" || { echo "FAILED: man -l shows no $section section"; failed=1; }
 done
 # Nothing wider than the 80 columns asked for.

@@ -1,7 +1,7 @@
 # Runs taxweight-q once and checks its exit status and output.
 #
 #   cmake -DPROGRAM=<taxweight-q> -DARGS=<arguments separated by |>
-#         -DKIND=<exact|table|misuse|help> [-DEXPECT=<text>] -P check_taxweight_q.cmake
+#         -DKIND=<exact|table|misuse|help|version> [-DEXPECT=<text>] -P check_taxweight_q.cmake
 #
 # exact   status 0, nothing on standard error, standard output EXPECT and a newline.
 # table   status 0, nothing on standard error, a value with three decimals that
@@ -10,6 +10,8 @@
 # misuse  status 2, nothing on standard output, one line on standard error that
 #         ends with the usage.
 # help    status 0, nothing on standard error, the usage first on standard output.
+# version status 0, nothing on standard error, standard output "taxweight-q",
+#         a blank, the version EXPECT and a newline.
 
 if(ARGS STREQUAL "")
   set(arguments "")
@@ -49,6 +51,10 @@ endif()
 if(KIND STREQUAL "help")
   if(NOT out MATCHES "^${usage}\n")
     fail("the help does not begin with the usage")
+  endif()
+elseif(KIND STREQUAL "version")
+  if(NOT out STREQUAL "taxweight-q ${EXPECT}\n")
+    fail("expected [taxweight-q ${EXPECT}\\n]")
   endif()
 elseif(KIND STREQUAL "exact")
   if(NOT out STREQUAL "${EXPECT}\n")

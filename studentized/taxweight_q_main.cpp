@@ -33,8 +33,15 @@ int help() {
       "for K treatment means and DF residual degrees of freedom, to %d decimals.\n"
       "  K      number of means, a whole number from 2 to %d\n"
       "  DF     residual degrees of freedom, a number of at least 1, or inf\n"
-      "  ALPHA  upper tail probability, between 0 and 1 (default %.2f)\n",
+      "  ALPHA  upper tail probability, between 0 and 1 (default %.2f)\n"
+      "taxweight-q --version prints the version.\n",
       static_cast<int>(kUsage.size()), kUsage.data(), kDecimals, taxweight::studentized::kMaxMeans, kDefaultAlpha);
+  return 0;
+}
+
+// The program's name and the project's version (TAXWEIGHT_VERSION, from CMake).
+int version() {
+  std::printf("taxweight-q %s\n", TAXWEIGHT_VERSION);
   return 0;
 }
 
@@ -52,6 +59,7 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") return help();
+  if (argc == 2 && std::string_view(argv[1]) == "--version") return version();
   if (argc < 3 || argc > 4) return misuse("expected 2 or 3 arguments, got " + std::to_string(argc - 1));
 
   int k = 0;

@@ -11,17 +11,15 @@
 # Usage: terminal_session.sh TAXWEIGHT SCREEN_FILE
 #   SCREEN_FILE holds the lines of the session as the screen shows them, with
 #   "> ANSWER" where the program waits for ANSWER (echoed on its own line).
-# Exit status: 0 passed, 1 failed, 77 skipped (no tmux).
+# Exit status: 0 passed, 1 failed, 77 skipped (no tmux, outside CI).
 set -u
+source "$(dirname "$0")/../optional_tool.sh"
 
 exe=$1 screen_file=$2
 wait_limit=10   # seconds for one screen to appear
 columns=100 rows=50
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "tmux is not installed: skipped"
-  exit 77
-fi
+require_tools tmux
 
 work=$(mktemp -d)
 socket="taxweight-terminal-$$-$RANDOM"
