@@ -41,7 +41,7 @@ bool is_failure_report(std::string_view err) {
 }
 
 bool operator==(const test_support::DialogueRun& a, const test_support::DialogueRun& b) {
-  return a.status == b.status && a.out == b.out && a.err == b.err;
+  return a.status == b.status && a.out == b.out && a.err == b.err && a.degrees.size() == b.degrees.size();
 }
 
 }  // namespace

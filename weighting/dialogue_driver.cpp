@@ -29,6 +29,11 @@ struct Session {
   DiscreteTables discrete;
   ContinuousTables continuous;
   std::int32_t nova = 0;  // the report's answer to "another character?"
+  DegreeObserver* observer = nullptr;
+
+  void report_degree(float d) {
+    if (observer != nullptr) observer->degree(run.nomcarac, d);
+  }
 };
 
 constexpr console::Question kSpeciesCount = "the number of species";
@@ -144,6 +149,7 @@ void run_discrete_mode(Session& s) {
     read_character_name(s);
     const std::optional<float> d = run_discrete_analysis(s.out, s.in, s.run, s.discrete);
     if (!d) continue;  // refused: the character is asked again
+    s.report_degree(*d);
     if (run_report(s.out, s.in, s.run, ReportVariant::discrete, *d, s.nova) == NextStep::finish) {
       return;
     }
@@ -158,6 +164,7 @@ void run_continuous_mode(Session& s) {
   for (;;) {
     read_character_name(s);
     const float d = run_continuous_analysis(s.out, s.in, s.run, s.continuous);
+    s.report_degree(d);
     if (run_report(s.out, s.in, s.run, ReportVariant::continuous, d, s.nova) == NextStep::finish) {
       return;
     }
@@ -203,10 +210,11 @@ void report_failure(console::ByteSink& errors, const console::InputFailure& fail
 }  // namespace
 
 int run_dialogue(console::ByteSource& input, console::ByteSink& output, console::ByteSink& errors,
-                 bool output_is_terminal) {
+                 bool output_is_terminal, DegreeObserver* observer) {
   console::ScreenWriter writer(output, output_is_terminal);
   console::AnswerReader reader(input);
   const auto session = std::make_unique<Session>(writer, reader);
+  session->observer = observer;
   int status = 0;
   try {
     run(*session);

@@ -6,11 +6,21 @@
 
 namespace taxweight::test_support {
 
+namespace {
+
+struct Degrees final : weighting::DegreeObserver {
+  void degree(const console::Name&, float d) override { values.push_back(d); }
+  std::vector<float> values;
+};
+
+}  // namespace
+
 DialogueRun run_dialogue_in_memory(std::string_view answers, bool terminal, std::size_t chunk) {
   StringSource in(answers, chunk);
   StringSink out, err;
-  const int status = weighting::run_dialogue(in, out, err, terminal);
-  return {status, out.bytes, err.bytes};
+  Degrees degrees;
+  const int status = weighting::run_dialogue(in, out, err, terminal, &degrees);
+  return {status, out.bytes, err.bytes, degrees.values};
 }
 
 }  // namespace taxweight::test_support

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace taxweight::test_support {
 
 struct DialogueRun {
   int status = 0;
   std::string out, err;
+  std::vector<float> degrees;  // the D of each character reported, in order
 };
 
 // Runs the dialogue on `answers`, read `chunk` bytes at a time, with standard

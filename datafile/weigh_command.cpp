@@ -1,0 +1,179 @@
+// The weigh command: read, weigh, write.
+#include "datafile/weigh_command.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <string_view>
+
+#include "datafile/data_file_error.h"
+#include "datafile/data_input.h"
+#include "datafile/nexus_reader.h"
+#include "datafile/table_reader.h"
+
+namespace taxweight::datafile {
+
+namespace {
+
+// A float from the whole of `text`, the nearest to it; false when it is not
+// a number.
+bool parse_float(const std::string& text, float& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+void write(console::ByteSink& sink, std::string_view text) { sink.write(text.data(), text.size()); }
+
+// NEXUS when the file begins with #NEXUS (after a byte-order mark and blanks).
+bool is_nexus(DataInput& input) {
+  std::string_view head = input.peek(4096);
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  head.remove_prefix(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
+  constexpr std::string_view kMark = "#nexus";
+  if (head.size() < kMark.size()) return false;
+  for (std::size_t i = 0; i < kMark.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(head[i])) != kMark[i]) return false;
+  }
+  return true;
+}
+
+std::string read_all(DataInput& input) {
+  std::string content;
+  char block[65536];
+  for (std::size_t got; (got = input.read(block, sizeof block)) > 0;) content.append(block, got);
+  return content;
+}
+
+Study read_study(DataInput& input, const WeighRequest& request) {
+  if (is_nexus(input)) return read_nexus(read_all(input));
+  return read_table(input, TableOptions{request.kind});
+}
+
+std::string table(const WeighRequest& request, const WeighedStudy& weighed, const std::string& source) {
+  switch (request.format) {
+    case OutputFormat::text: return text_table(weighed, request.order);
+    case OutputFormat::csv: return csv_table(weighed);
+    case OutputFormat::json: return json_table(weighed);
+    case OutputFormat::nexus: return nexus_weights(weighed, request.weights, source);
+  }
+  return {};
+}
+
+// The answer file for the dialogue; a warning line names what it leaves out.
+void write_answers(const WeighRequest& request, const Study& study, const WeighedStudy& weighed,
+                   console::ByteSink& err) {
+  const DialogueAnswers answers = dialogue_answers(study, weighed, request.kind);
+  if (!answers.left_out.empty() || answers.text.empty()) {
+    std::string warning = "taxweight: warning: " + request.answers_path;
+    warning += answers.text.empty() ? " not written, no character fits a dialogue run: "
+                                    : " leaves out: ";
+    for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
+      warning += (i == 0 ? "" : ", ") + answers.left_out[i];
+    }
+    write(err, warning + "\n");
+  }
+  if (answers.text.empty()) return;
+  std::ofstream file(request.answers_path, std::ios::binary | std::ios::trunc);
+  file << answers.text;
+  file.close();
+  if (!file) throw DataFileError(0, "cannot write the answers to " + request.answers_path);
+}
+
+// An option that takes one of a few words, in any case.
+template <typename Choice>
+void choice_option(CLI::App& command, const std::string& name, const std::string& type,
+                   const std::string& help, const std::vector<std::pair<std::string, Choice>>& choices,
+                   Choice& target) {
+  std::vector<std::string> words;
+  for (const auto& choice : choices) words.push_back(choice.first);
+  command
+      .add_option_function<std::string>(
+          name,
+          [choices, &target](const std::string& word) {
+            for (const auto& choice : choices) {
+              if (CLI::detail::to_lower(word) == choice.first) target = choice.second;
+            }
+          },
+          help)
+      ->check(CLI::IsMember(words, CLI::ignore_case).description(""))
+      ->type_name(type);
+}
+
+}  // namespace
+
+void add_weigh_options(CLI::App& command, WeighRequest& request) {
+  command.add_option("FILE", request.file, "NEXUS matrix or specimen table (CSV or TSV); - for standard input")
+      ->required()
+      ->type_name("");
+  choice_option(command, "--format", "FORMAT", "text (default), csv, json, or nexus (a WTSET)",
+                {{"text", OutputFormat::text},
+                 {"csv", OutputFormat::csv},
+                 {"json", OutputFormat::json},
+                 {"nexus", OutputFormat::nexus}},
+                request.format);
+  choice_option(command, "--sort", "ORDER",
+                "rows of the text table: file (default) or weight, highest WD first",
+                {{"file", RowOrder::file}, {"weight", RowOrder::weight}}, request.order);
+  auto* continuous = command.add_flag_callback(
+      "--continuous", [&request] { request.kind = CharacterKind::continuous; },
+      "weigh every column of a table as continuous");
+  auto* discrete = command.add_flag_callback(
+      "--discrete", [&request] { request.kind = CharacterKind::discrete; },
+      "weigh every column of a table as discrete");
+  continuous->excludes(discrete);
+  command.add_option("--alpha", request.weighing.alpha,
+                     "significance level of the table value q (default 0.05)")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            double alpha = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), alpha);
+            if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(alpha > 0 && alpha < 1)) {
+              return "ALPHA must be a number between 0 and 1, not " + text;
+            }
+            return {};
+          },
+          ""))
+      ->type_name("ALPHA");
+  command.add_option_function<std::string>(
+             "--q",
+             [&request](const std::string& text) {
+               float q = 0;
+               parse_float(text, q);
+               request.weighing.fixed_q = q;
+             },
+             "one table value q of the Tukey test for every continuous character")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            float q = 0;
+            return parse_float(text, q) ? std::string() : "Q must be a number, not " + text;
+          },
+          ""))
+      ->type_name("Q");
+  choice_option(command, "--weights", "WEIGHTS", "the weights of --format nexus: wd (default) or wa",
+                {{"wd", WeightChoice::wd}, {"wa", WeightChoice::wa}}, request.weights);
+  command.add_option("--answers", request.answers_path,
+                     "also write the dialogue's answers for the same data to this file")
+      ->type_name("FILE");
+}
+
+int run_weigh(const WeighRequest& request, console::ByteSink& out, console::ByteSink& err) {
+  std::string source = request.file == "-" ? "standard input" : request.file;
+  try {
+    DataInput input(request.file);
+    source = input.name();
+    const Study study = read_study(input, request);
+    const WeighedStudy weighed = weigh_study(study, request.weighing);
+    const std::string output = table(request, weighed, source);
+    if (!request.answers_path.empty()) write_answers(request, study, weighed, err);
+    write(out, output);
+    return weighed.all_weighed() ? 0 : 1;
+  } catch (const DataFileError& error) {
+    const std::string where = error.line() > 0 ? source + ":" + std::to_string(error.line()) : source;
+    write(err, "taxweight: " + where + ": " + error.what() + "\n");
+    return 2;
+  }
+}
+
+}  // namespace taxweight::datafile
