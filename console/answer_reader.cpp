@@ -144,6 +144,16 @@ std::string_view read_error_message(ReadError error) {
   return "End of file";
 }
 
+std::string_view expected_form(ReadingRule rule) {
+  switch (rule) {
+    case ReadingRule::free_integer: return "a whole number";
+    case ReadingRule::free_real: return "a number such as 12.5";
+    case ReadingRule::free_text: return "a name of up to 20 characters";
+    case ReadingRule::fixed_integer: return "a whole number in the first three columns";
+  }
+  return "an answer";
+}
+
 // ---- Characters --------------------------------------------------------
 
 bool AnswerReader::fill() {
@@ -162,11 +172,17 @@ bool AnswerReader::fill() {
 int AnswerReader::raw_character() {
   if (position_ == filled_ && !fill()) return kEnd;
   const int c = static_cast<unsigned char>(buffer_[position_++]);
-  if (c == '\n') return kLineEnd;
+  after_line_feed_ = c == '\n';
+  if (c == '\n') {
+    ++line_feeds_;
+    return kLineEnd;
+  }
   if (c == '\r') {  // belongs to the line end only directly before a line feed
     if (position_ == filled_ && !fill()) return c;
     if (buffer_[position_] == '\n') {
       ++position_;
+      ++line_feeds_;
+      after_line_feed_ = true;
       return kLineEnd;
     }
   }
@@ -209,7 +225,10 @@ void AnswerReader::scan_runs(const ByteClass& accept, EachRun each_run) {
     const char* p = begin;
     while (p != end && accept[static_cast<unsigned char>(*p)]) ++p;
     position_ = static_cast<std::size_t>(p - buffer_.data());
-    if (p != begin) each_run(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    if (p != begin) {
+      after_line_feed_ = false;  // `accept` takes no line feed
+      each_run(std::string_view(begin, static_cast<std::size_t>(p - begin)));
+    }
     if (p != end || !fill()) return;
   }
 }
@@ -223,8 +242,11 @@ bool AnswerReader::discard_raw_line() {
     const void* line_feed = std::memchr(begin, '\n', filled_ - position_);
     if (line_feed != nullptr) {
       position_ += static_cast<std::size_t>(static_cast<const char*>(line_feed) - begin) + 1;
+      ++line_feeds_;
+      after_line_feed_ = true;
       return true;
     }
+    if (position_ != filled_) after_line_feed_ = false;
     position_ = filled_;
   }
 }
@@ -242,14 +264,25 @@ void AnswerReader::discard_rest_of_line() {
   eof_mark_ = true;
 }
 
-void AnswerReader::fail(ReadError error) const { throw InputFailure(error, question_); }
+// The line of the byte last consumed, which is where a failure is found; at
+// the end of input, the line after the last (a last line without a line
+// feed is still a line).
+std::int64_t AnswerReader::failure_line(ReadError error) const {
+  if (error == ReadError::end_of_file && source_ended_) return line_feeds_ + (after_line_feed_ ? 1 : 2);
+  return line_feeds_ + (after_line_feed_ && line_feeds_ > 0 ? 0 : 1);
+}
+
+void AnswerReader::fail(ReadError error) const {
+  throw InputFailure(error, question_, rule_, failure_line(error));
+}
 
 // ---- The frame of a free-form reading ----------------------------------
 
 template <typename ValueRule>
-void AnswerReader::free_form(Question question, ValueRule rule) {
+void AnswerReader::free_form(Question question, ReadingRule reading, ValueRule rule) {
   assert(lookahead_ == kNone);
   question_ = question;
+  rule_ = reading;
   int c = take_after_blanks();
   if (c == kLineEnd) {  // an empty answer line: wait for one with something to read
     skip_empty_answer_lines();
@@ -517,15 +550,15 @@ int AnswerReader::quoted_text(int quote, TextValue& value) {
 // ---- The four readings ---------------------------------------------------
 
 void AnswerReader::read_free_integer(std::int32_t& target, Question question) {
-  free_form(question, [&](int c) { integer_value(c, target); });
+  free_form(question, ReadingRule::free_integer, [&](int c) { integer_value(c, target); });
 }
 
 void AnswerReader::read_free_real(float& target, Question question) {
-  free_form(question, [&](int c) { real_value(c, target); });
+  free_form(question, ReadingRule::free_real, [&](int c) { real_value(c, target); });
 }
 
 void AnswerReader::read_free_text(Name& target, Question question) {
-  free_form(question, [&](int c) { text_value(c, target); });
+  free_form(question, ReadingRule::free_text, [&](int c) { text_value(c, target); });
 }
 
 // The first three columns of one line: blanks, an optional sign, digits and
@@ -533,6 +566,7 @@ void AnswerReader::read_free_text(Name& target, Question question) {
 void AnswerReader::read_fixed_integer(std::int32_t& target, Question question) {
   assert(lookahead_ == kNone);
   question_ = question;
+  rule_ = ReadingRule::fixed_integer;
   int field[3];
   int taken = 0;
   bool line_end = false;

@@ -56,17 +56,30 @@ class Question {
   std::string_view text_;
 };
 
-// Thrown when an answer cannot be read; `question` names what was asked.
+// The four reading rules.
+enum class ReadingRule { free_integer, free_real, free_text, fixed_integer };
+
+// What an answer by `rule` must look like, in plain words: "a whole number".
+std::string_view expected_form(ReadingRule rule);
+
+// Thrown when an answer cannot be read: what went wrong, the question and its
+// reading rule, and the line of the input (from 1) of the byte at which the
+// failure was found; at the end of input, the line after the last.
 class InputFailure : public std::exception {
  public:
-  InputFailure(ReadError error, Question question) : error_(error), question_(question) {}
+  InputFailure(ReadError error, Question question, ReadingRule rule, std::int64_t line)
+      : error_(error), question_(question), rule_(rule), line_(line) {}
   ReadError error() const { return error_; }
   std::string_view question() const { return question_.text(); }
+  ReadingRule rule() const { return rule_; }
+  std::int64_t line() const { return line_; }
   const char* what() const noexcept override { return read_error_message(error_).data(); }
 
  private:
   ReadError error_;
   Question question_;
+  ReadingRule rule_;
+  std::int64_t line_;
 };
 
 // How the reader may read a real. The one-pass reading of plain decimals
@@ -116,10 +129,11 @@ class AnswerReader {
 
   // The frame of a free-form reading.
   template <typename ValueRule>
-  void free_form(Question question, ValueRule rule);
+  void free_form(Question question, ReadingRule reading, ValueRule rule);
   void skip_empty_answer_lines();
   bool consume_separator();
   [[noreturn]] void fail(ReadError error) const;
+  std::int64_t failure_line(ReadError error) const;
 
   // Value rules; each takes the first character of the value.
   struct Sign {
@@ -150,6 +164,10 @@ class AnswerReader {
   bool eof_mark_ = false;
   int lookahead_ = kNone;
   Question question_ = "an answer";
+  ReadingRule rule_ = ReadingRule::free_integer;
+  // Lines: the line feeds consumed, and whether the last byte consumed was one.
+  std::int64_t line_feeds_ = 0;
+  bool after_line_feed_ = true;
 };
 
 }  // namespace taxweight::console

@@ -27,10 +27,13 @@ bool ends_with(std::string_view s, std::string_view tail) {
 }
 
 bool is_failure_report(std::string_view err) {
-  constexpr std::string_view kFirst = "taxweight: while reading ";
+  constexpr std::string_view kFirst = "taxweight: standard input, line ";
   const std::size_t first_end = err.find('\n');
   if (first_end == std::string_view::npos || !err.starts_with(kFirst)) return false;
-  if (!ends_with(err.substr(0, first_end), " from standard input")) return false;
+  const std::string_view first = err.substr(kFirst.size(), first_end - kFirst.size());
+  const std::size_t digits = first.find_first_not_of("0123456789");
+  if (digits == 0 || digits == std::string_view::npos || first[0] == '0') return false;
+  if (!first.substr(digits).starts_with(": reading ") || !ends_with(first, ")")) return false;
   const std::string_view second = err.substr(first_end + 1);
   for (int e = 0; e <= static_cast<int>(console::ReadError::end_of_file); ++e) {
     const std::string line = "Run-time error: " +

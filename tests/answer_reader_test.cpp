@@ -383,6 +383,49 @@ TEST(EndOfInput, DiscardingTheRestOfTheLastLineFailsAfterStoring) {
   EXPECT_EQ(v, 12);
 }
 
+// The line of a failure: that of the byte at which it was found (a line feed
+// belongs to the line it ends); at the end of input, the line after the last.
+TEST(InputFailure, SaysOnWhichLineItWasFound) {
+  struct LineCase {
+    const char* input;
+    int questions;  // free-form integers read before the failing one, or -1 for fixed-column
+    std::int64_t line;
+  } cases[] = {
+      {"x\n", 0, 1},
+      {"1\n2\nx\n", 2, 3},
+      {"1\n\n\n  \n 7x\n", 1, 5},     // blank lines skipped by the question
+      {"1\r\n2\r\nx\r\n", 2, 3},      // CR LF
+      {"1 rest of the line\n-\n", 1, 2},  // a sign, then its line's feed
+      {"-", 0, 1},                       // a sign, then the end of the last line
+      {"1\n2\n", 2, 3},                 // end of input: the line after the last
+      {"1\n2", 2, 3},                   // a last line without its line feed is a line
+      {"", 0, 1},
+      {"12 x", 0, 2},                    // stored, then the end of input while discarding
+      {"5", -1, 2},                      // a fixed-column line needs its line feed
+      {"abc\n", -1, 1},
+  };
+  for (const std::size_t chunk : kChunks) {
+    for (const auto& c : cases) {
+      StringSource source(c.input, chunk);
+      AnswerReader reader(source);
+      std::int32_t v = 0;
+      std::int64_t line = 0;
+      try {
+        for (int i = 0; i < c.questions; ++i) reader.read_free_integer(v, "q");
+        if (c.questions < 0) {
+          reader.read_fixed_integer(v, "q");
+        } else {
+          reader.read_free_integer(v, "q");
+          reader.read_free_integer(v, "q");
+        }
+      } catch (const InputFailure& f) {
+        line = f.line();
+      }
+      EXPECT_EQ(line, c.line) << ::testing::PrintToString(c.input) << ", chunk " << chunk;
+    }
+  }
+}
+
 TEST(InputFailure, NamesTheQuestion) {
   StringSource source("abc\n");
   AnswerReader reader(source);
@@ -392,6 +435,8 @@ TEST(InputFailure, NamesTheQuestion) {
     FAIL() << "the reading returned";
   } catch (const InputFailure& f) {
     EXPECT_EQ(f.question(), "the number of species");
+    EXPECT_EQ(f.rule(), ReadingRule::free_integer);
+    EXPECT_EQ(expected_form(f.rule()), "a whole number");
     EXPECT_STREQ(f.what(), "Bad integer for item 1 in list input");
   }
 }

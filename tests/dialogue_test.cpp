@@ -52,7 +52,7 @@ TEST(Dialogue, AnUnreadableAnswerEndsTheRunWithStatus2) {
   const DialogueRun r = run("1\nfour\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err,
-            "taxweight: while reading the number of species from standard input\n"
+            "taxweight: standard input, line 2: reading the number of species (a whole number)\n"
             "Run-time error: Bad integer for item 1 in list input\n");
   // What was written before the failure still reaches standard output.
   const std::string count_box =

@@ -181,7 +181,8 @@ TEST(HostileDialogue, TheInputEndingInsideAQuotedNameEndsTheRun) {
   const Ending e = run_pieces({{"1\n2\n'Apis\nmel"}});
   EXPECT_EQ(e.status, 2);
   EXPECT_EQ(e.err,
-            "taxweight: while reading the name of a species from standard input\n"
+            "taxweight: standard input, line 5: reading the name of a species (a name of up to 20 "
+            "characters)\n"
             "Run-time error: End of file\n");
 }
 

@@ -198,10 +198,16 @@ void run(Session& s) {
   run_closing(s);
 }
 
+// Two lines: where the answer was being read and what the question expects,
+// then the run-time error.
 void report_failure(console::ByteSink& errors, const console::InputFailure& failure) {
-  std::string text = "taxweight: while reading ";
+  std::string text = "taxweight: standard input, line ";
+  text += std::to_string(failure.line());
+  text += ": reading ";
   text += failure.question();
-  text += " from standard input\nRun-time error: ";
+  text += " (";
+  text += console::expected_form(failure.rule());
+  text += ")\nRun-time error: ";
   text += console::read_error_message(failure.error());
   text += '\n';
   errors.write(text.data(), text.size());
