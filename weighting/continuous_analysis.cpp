@@ -77,14 +77,16 @@ DegreesOfFreedom degrees_of_freedom(std::int32_t nuto, std::int32_t nex) {
   return gl;
 }
 
+bool means_alike(float a, float b, float dms) {
+  return abs(Extended(a) - Extended(b)).to_float() <= dms;
+}
+
 std::int64_t pairs_alike(std::span<const float> means, float dms) {
-  // Pairs (1,2), (1,3), ..., (n-1,n); a difference equal to dms counts as
-  // alike, and a NaN never does.
+  // Pairs (1,2), (1,3), ..., (n-1,n).
   std::int64_t alike = 0;
   for (std::size_t j = 0; j < means.size(); ++j) {
-    const Extended mean(means[j]);
     for (std::size_t jk = j + 1; jk < means.size(); ++jk) {
-      if (abs(mean - Extended(means[jk])).to_float() <= dms) ++alike;
+      if (means_alike(means[j], means[jk], dms)) ++alike;
     }
   }
   return alike;

@@ -55,9 +55,12 @@ struct MeasuredCharacter {
 ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> somac,
                                    std::span<float> mediacol);
 
-// The number of pairs of `means` that differ by no more than `dms`, in
-// extended precision rounded to single precision as the method compares
-// them; a NaN never counts.
+// Whether two species means count as alike: their difference, in extended
+// precision rounded to single precision, is no more than `dms`. A difference
+// equal to dms counts; a NaN never does.
+bool means_alike(float a, float b, float dms);
+
+// The number of pairs of `means` that count as alike.
 std::int64_t pairs_alike(std::span<const float> means, float dms);
 
 }  // namespace taxweight::weighting
