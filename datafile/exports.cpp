@@ -3,14 +3,14 @@
 #include "datafile/exports.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <numeric>
 
-#include "console/screen_writer.h"
+#include "datafile/letter_groups.h"
+#include "datafile/number_text.h"
 #include "weighting/grade_report.h"
 #include "weighting/tables.h"
 
@@ -20,23 +20,8 @@ namespace {
 
 // ---- Numbers ---------------------------------------------------------------
 
-// The shortest text that reads back to the same float; "nan" for any NaN.
-std::string shortest(float value) {
-  if (std::isnan(value)) return "nan";
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-// `decimals` decimals by the fixed-point rule of the dialogue's report, so
-// that a D reads the same on both roads: "2.9572", "NaN".
-std::string fixed(float value, int decimals) {
-  char field[24];
-  console::render_fixed(value, static_cast<int>(sizeof field), decimals, field);
-  std::string_view text(field, sizeof field);
-  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
-  return std::string(text);
-}
+std::string shortest(float value) { return shortest_text(value); }
+std::string fixed(float value, int decimals) { return fixed_text(value, decimals); }
 
 std::string kind_name(CharacterKind kind) {
   return kind == CharacterKind::discrete ? "discrete" : "continuous";
@@ -62,7 +47,40 @@ std::size_t display_width(std::string_view text) {
   }));
 }
 
-std::vector<const CharacterWeight*> in_order(const WeighedStudy& study, RowOrder order) {
+// The species of a measured character, with their means and letters, and the
+// pairs that differ.
+std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
+  std::string out = "\n" + c.name + ": the least significant difference of the Tukey test is " +
+                    shortest(c.dms) + "\n";
+  const auto groups = letter_groups(c.means, c.dms);
+  std::size_t name_width = display_width("species");
+  std::size_t mean_width = display_width("mean");
+  for (std::size_t j = 0; j < study.species.size(); ++j) {
+    name_width = std::max(name_width, display_width(study.species[j]));
+    mean_width = std::max(mean_width, shortest(c.means[j]).size());
+  }
+  auto row = [&](const std::string& name, const std::string& mean, const std::string& letters) {
+    std::string line = "  " + name + std::string(name_width - display_width(name), ' ') + "  " +
+                       std::string(mean_width - mean.size(), ' ') + mean + "  " + letters;
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line + "\n";
+  };
+  out += row("species", "mean", "letters");
+  for (std::size_t j = 0; j < study.species.size(); ++j) {
+    out += row(study.species[j], shortest(c.means[j]), groups.empty() ? "" : letters_text(groups[j]));
+  }
+  out += "  pairs that differ:";
+  const auto differ = differing_pairs(c.means, c.dms);
+  if (differ.empty()) out += " none";
+  for (std::size_t p = 0; p < differ.size(); ++p) {
+    out += (p == 0 ? " " : ", ") + study.species[differ[p].first] + "/" + study.species[differ[p].second];
+  }
+  return out + "\n";
+}
+
+}  // namespace
+
+std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, RowOrder order) {
   std::vector<const CharacterWeight*> rows;
   for (const CharacterWeight& c : study.characters) rows.push_back(&c);
   if (order == RowOrder::weight) {
@@ -78,14 +96,12 @@ std::vector<const CharacterWeight*> in_order(const WeighedStudy& study, RowOrder
   return rows;
 }
 
-}  // namespace
-
-std::string text_table(const WeighedStudy& study, RowOrder order) {
+std::string text_table(const WeighedStudy& study, RowOrder order, bool pairs) {
   const std::vector<std::string> header = {"character", "kind", "species", "states/specimens", "q",
                                            "D", "grade", "WD", "WA", "note"};
   constexpr bool kRightAligned[] = {false, false, true, true, true, true, false, true, true, false};
   std::vector<std::vector<std::string>> cells = {header};
-  for (const CharacterWeight* c : in_order(study, order)) {
+  for (const CharacterWeight* c : rows_in_order(study, order)) {
     const bool continuous = c->kind == CharacterKind::continuous;
     cells.push_back({c->name, kind_name(c->kind), std::to_string(c->species),
                      design_count(*c),
@@ -108,6 +124,11 @@ std::string text_table(const WeighedStudy& study, RowOrder order) {
     }
     line.erase(line.find_last_not_of(' ') + 1);
     out += line + '\n';
+  }
+  if (pairs) {
+    for (const CharacterWeight* c : rows_in_order(study, order)) {
+      if (c->kind == CharacterKind::continuous && c->weighed) out += pair_section(study, *c);
+    }
   }
   return out;
 }
@@ -162,7 +183,7 @@ Json number_or_null(bool present, float value) {
 
 }  // namespace
 
-std::string json_table(const WeighedStudy& study) {
+std::string json_table(const WeighedStudy& study, bool pairs) {
   Json records = Json::array();
   for (const CharacterWeight& c : study.characters) {
     const bool continuous = c.kind == CharacterKind::continuous;
@@ -179,6 +200,24 @@ std::string json_table(const WeighedStudy& study) {
     record["WD"] = number_or_null(c.weighed, c.weights.wd);
     record["WA"] = number_or_null(c.weighed, c.weights.wa);
     record["note"] = joined_notes(c);
+    if (pairs && continuous && c.weighed) {
+      record["LSD"] = number_or_null(true, c.dms);
+      const auto groups = letter_groups(c.means, c.dms);
+      Json means = Json::array();
+      for (std::size_t j = 0; j < study.species.size(); ++j) {
+        Json species = Json::object();
+        species["species"] = study.species[j];
+        species["mean"] = number_or_null(true, c.means[j]);
+        species["letters"] = groups.empty() ? Json(nullptr) : Json(letters_text(groups[j]));
+        means.push_back(std::move(species));
+      }
+      record["means"] = std::move(means);
+      Json differ = Json::array();
+      for (const auto& [a, b] : differing_pairs(c.means, c.dms)) {
+        differ.push_back(Json::array({study.species[a], study.species[b]}));
+      }
+      record["pairs that differ"] = std::move(differ);
+    }
     records.push_back(std::move(record));
   }
   // Names are bytes as the file holds them: invalid UTF-8 is replaced, not refused.

@@ -15,10 +15,15 @@ namespace taxweight::datafile {
 enum class RowOrder { file, weight };  // weight: by WD, highest first
 enum class WeightChoice { wd, wa };
 
+// The characters of `study` in `order`.
+std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, RowOrder order);
+
 // An aligned table for the reader: character, kind, species, states or
 // specimens per species, q, D, grade, WD, WA, note. D has 4 decimals, WD and
-// WA 2, by the fixed-point rule of the dialogue's report.
-std::string text_table(const WeighedStudy& study, RowOrder order);
+// WA 2, by the fixed-point rule of the dialogue's report. With `pairs`, then
+// for each weighed continuous character: each species' mean and letters, and
+// the pairs that differ.
+std::string text_table(const WeighedStudy& study, RowOrder order, bool pairs = false);
 
 // RFC 4180 CSV with the header
 // character,kind,species,states,specimens,q,D,grade,WD,WA,note, one row per
@@ -26,8 +31,10 @@ std::string text_table(const WeighedStudy& study, RowOrder order);
 // the same float.
 std::string csv_table(const WeighedStudy& study);
 
-// The records of the CSV table as a JSON array of objects.
-std::string json_table(const WeighedStudy& study);
+// The records of the CSV table as a JSON array of objects. With `pairs`, a
+// weighed continuous character's record also holds its LSD, each species'
+// mean and letters, and the pairs that differ.
+std::string json_table(const WeighedStudy& study, bool pairs = false);
 
 // A NEXUS ASSUMPTIONS block with a WTSET of the weights, to append to the
 // matrix; characters not weighed get weight 1, with a comment saying why.

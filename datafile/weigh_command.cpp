@@ -3,6 +3,9 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 #include <charconv>
 #include <fstream>
 #include <string_view>
@@ -10,6 +13,7 @@
 #include "datafile/data_file_error.h"
 #include "datafile/data_input.h"
 #include "datafile/nexus_reader.h"
+#include "datafile/plot.h"
 #include "datafile/table_reader.h"
 
 namespace taxweight::datafile {
@@ -53,12 +57,28 @@ Study read_study(DataInput& input, const WeighRequest& request) {
 
 std::string table(const WeighRequest& request, const WeighedStudy& weighed, const std::string& source) {
   switch (request.format) {
-    case OutputFormat::text: return text_table(weighed, request.order);
+    case OutputFormat::text: return text_table(weighed, request.order, request.pairs);
     case OutputFormat::csv: return csv_table(weighed);
-    case OutputFormat::json: return json_table(weighed);
+    case OutputFormat::json: return json_table(weighed, request.pairs);
     case OutputFormat::nexus: return nexus_weights(weighed, request.weights, source);
   }
   return {};
+}
+
+// A file the command writes beside its table that cannot be written.
+struct OutputFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+void write_file(const std::string& path, const std::string& content, const std::string& what) {
+  errno = 0;
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file << content;
+  file.close();
+  if (!file) {
+    throw OutputFailure(path + ": cannot write " + what +
+                        (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+  }
 }
 
 // The answer file for the dialogue; a warning line names what it leaves out.
@@ -75,10 +95,7 @@ void write_answers(const WeighRequest& request, const Study& study, const Weighe
     write(err, warning + "\n");
   }
   if (answers.text.empty()) return;
-  std::ofstream file(request.answers_path, std::ios::binary | std::ios::trunc);
-  file << answers.text;
-  file.close();
-  if (!file) throw DataFileError(0, "cannot write the answers to " + request.answers_path);
+  write_file(request.answers_path, answers.text, "the answers");
 }
 
 // An option that takes one of a few words, in any case.
@@ -153,6 +170,12 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
       ->type_name("Q");
   choice_option(command, "--weights", "WEIGHTS", "the weights of --format nexus: wd (default) or wa",
                 {{"wd", WeightChoice::wd}, {"wa", WeightChoice::wa}}, request.weights);
+  command.add_option("--plot", request.plot_path,
+                     "also draw the weights, and what each continuous character separates, as SVG")
+      ->type_name("OUT.svg");
+  command.add_flag("--pairs", request.pairs,
+                   "add each continuous character's species means, letter groups and the pairs that "
+                   "differ to the text and JSON tables");
   command.add_option("--answers", request.answers_path,
                      "also write the dialogue's answers for the same data to this file")
       ->type_name("FILE");
@@ -167,11 +190,17 @@ int run_weigh(const WeighRequest& request, console::ByteSink& out, console::Byte
     const WeighedStudy weighed = weigh_study(study, request.weighing);
     const std::string output = table(request, weighed, source);
     if (!request.answers_path.empty()) write_answers(request, study, weighed, err);
+    if (!request.plot_path.empty()) {
+      write_file(request.plot_path, weights_svg(weighed, request.order, source), "the picture");
+    }
     write(out, output);
     return weighed.all_weighed() ? 0 : 1;
   } catch (const DataFileError& error) {
     const std::string where = error.line() > 0 ? source + ":" + std::to_string(error.line()) : source;
     write(err, "taxweight: " + where + ": " + error.what() + "\n");
+    return 2;
+  } catch (const OutputFailure& error) {
+    write(err, std::string("taxweight: ") + error.what() + "\n");
     return 2;
   }
 }

@@ -26,6 +26,8 @@ struct WeighRequest {
   WeighOptions weighing;
   WeightChoice weights = WeightChoice::wd;
   std::string answers_path;  // --answers
+  std::string plot_path;     // --plot
+  bool pairs = false;        // --pairs
 };
 
 // The options and the FILE argument of the weigh command, on `command`.
