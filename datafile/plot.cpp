@@ -246,13 +246,20 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   const double bottom = first + kPanelRow * static_cast<double>(species.size()) + 4;
   out += "<line x1=\"" + number(x0) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x0 + span) +
          "\" y2=\"" + number(bottom) + "\" stroke=\"#444444\"/>\n";
-  for (int t = 0; t <= 4; ++t) {
-    const double v = lo + (hi - lo) * t / 4.0;
+  // Ticks at round values: 1, 2 or 5 times a power of ten apart, about five.
+  const double raw = (hi - lo) / 5;
+  const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+  double step = magnitude;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    step = factor * magnitude;
+    if (step >= raw) break;
+  }
+  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
     const double x = px(v);
     out += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
            "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#444444\"/>\n";
     char tick[32];
-    std::snprintf(tick, sizeof tick, "%.4g", v);
+    std::snprintf(tick, sizeof tick, "%.6g", std::fabs(v) < step / 1000 ? 0.0 : v);
     out += text_element(x, bottom + 18, tick, "font-size=\"11\" text-anchor=\"middle\"");
   }
   canvas.width = std::max(canvas.width, x0 + span + 80);
