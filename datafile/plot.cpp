@@ -215,13 +215,16 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   lo -= margin;
   hi += margin;
   const auto px = [&](double v) { return x0 + (v - lo) / (hi - lo) * span; };
-  out += text_element(8, top, c.name + ": species means and the least significant difference of "
-                      "the Tukey test (LSD = " + shortest(c.dms) + ")",
-                      "font-size=\"13\" font-weight=\"bold\"");
-  out += text_element(8, top + 16,
-                      "Each interval is one LSD long, centred on the mean: two species differ when "
-                      "their intervals do not meet; species sharing a letter do not differ.",
-                      "font-size=\"11\" fill=\"#444444\"");
+  const std::string heading = c.name + ": species means, least significant difference of the "
+                              "Tukey test " + shortest(c.dms);
+  const std::string explanation =
+      "Each interval is one LSD long, centred on a mean: two species differ when their intervals do "
+      "not meet; species that share a letter do not differ.";
+  out += text_element(8, top, heading, "font-size=\"13\" font-weight=\"bold\"");
+  out += text_element(8, top + 16, explanation, "font-size=\"11\" fill=\"#444444\"");
+  // Room for both lines, at about 8 and 6 pixels a character.
+  canvas.width = std::max({canvas.width, 16 + 8.0 * static_cast<double>(characters(heading)),
+                           16 + 6.0 * static_cast<double>(characters(explanation))});
   const auto groups = letter_groups(c.means, c.dms);
   const double first = top + 30;
   for (std::size_t j = 0; j < species.size(); ++j) {

@@ -44,6 +44,22 @@ void set_degree(CharacterWeight& w, float d) {
   w.grade = weighting::grade_index(w.weights.wd);
 }
 
+// The species a discrete character leaves out: not coded, or coded by rows
+// that disagree. The first five by name.
+std::string left_out_note(const Study& study, const DiscreteData& data) {
+  constexpr std::size_t kNamed = 5;
+  std::vector<std::size_t> left;
+  for (std::size_t j = 0; j < data.state_of.size(); ++j) {
+    if (data.state_of[j] == DiscreteData::kLeftOut) left.push_back(j);
+  }
+  std::string note = std::to_string(left.size()) + " species without a state, left out: ";
+  for (std::size_t i = 0; i < std::min(left.size(), kNamed); ++i) {
+    note += (i == 0 ? "" : ", ") + study.species[left[i]];
+  }
+  if (left.size() > kNamed) note += " and " + std::to_string(left.size() - kNamed) + " more";
+  return note;
+}
+
 CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   CharacterWeight w;
   w.name = c.name;
@@ -74,10 +90,7 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
       if (std::isnan(degree.d)) w.notes.insert(w.notes.begin(), "D is 0/0 for 2 species");
     }
   }
-  if (left_out > 0) {
-    w.notes.push_back(std::to_string(left_out) + " species" +
-                      " left out (missing, gap, polymorphic or rows that disagree)");
-  }
+  if (left_out > 0) w.notes.push_back(left_out_note(study, c.discrete));
   return w;
 }
 

@@ -109,8 +109,8 @@ TEST(WeighStudy, WhatTheMethodsCannotWeigh) {
   const WeighedStudy w = weigh_study(study, fixed_q(4.0f));
   const std::vector<std::string> notes = {
       "one state only: nothing to separate",
-      "no species coded; 4 species left out (missing, gap, polymorphic or rows that disagree)",
-      "1 species left out (missing, gap, polymorphic or rows that disagree)",
+      "no species coded; 4 species without a state, left out: A, B, C, D",
+      "1 species without a state, left out: D",
       "fewer than 2 specimens per species",
       "the cell 'red' on line 4 is not a number",
   };
