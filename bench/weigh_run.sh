@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Whole-process benchmark of `taxweight weigh`.
+#
+#   bench/weigh_run.sh [BUILD_DIR]        (default: build)
+#
+# 1. A specimen table of 100 species x 1,000 specimens x 20 continuous
+#    characters (2 million measurements, about 15 MB of CSV), weighed by
+#    `taxweight weigh --format csv TABLE > /dev/null`, against the floor: one
+#    pass that only splits the same CSV with libcsv and converts its numbers
+#    with std::from_chars (`taxweight_table_bench bare TABLE`). Alternating
+#    pair by pair (bench/taxweight_spawn), medians, and the peak memory
+#    against 2 x 4 bytes a measurement + 4 MiB.
+# 2. A NEXUS matrix of 500 taxa x 1,000 characters: time and peak memory.
+#
+# Environment: PAIRS (default 11) pairs of runs; CPU, a processor to run on
+# (taskset).
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+taxweight=$build/taxweight
+spawn=$build/bench/taxweight_spawn
+table_bench=$build/bench/taxweight_table_bench
+matrix=$build/bench/taxweight_nexus_matrix
+pairs=${PAIRS:-11}
+pin=()
+[ -n "${CPU:-}" ] && pin=(taskset -c "$CPU")
+for program in "$taxweight" "$spawn" "$table_bench" "$matrix"; do
+  [ -x "$program" ] || { echo "weigh_run.sh: no $program: build with BUILD_TESTING on and Google Benchmark installed" >&2; exit 1; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/taxweight-weigh-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+"$table_bench" write "$work/specimens.csv" > /dev/null
+"$matrix" "$work/matrix.nex"
+measurements=$((100 * 1000 * 20))
+"${pin[@]}" "$spawn" "$pairs" /dev/null /dev/null "$taxweight" weigh --format csv "$work/specimens.csv" \
+  :: /dev/null /dev/null "$table_bench" bare "$work/specimens.csv" > "$work/pairs"
+awk '$3 != 0 || $6 != 0 { exit 1 }' "$work/pairs" || { echo "weigh_run.sh: a run failed" >&2; cat "$work/pairs" >&2; exit 1; }
+weigh_s=$(cut -d' ' -f1 "$work/pairs" | median)
+floor_s=$(cut -d' ' -f4 "$work/pairs" | median)
+ratio=$(awk '{ print $1 / $4 }' "$work/pairs" | median)
+weigh_kib=$(cut -d' ' -f2 "$work/pairs" | median)
+floor_kib=$(cut -d' ' -f5 "$work/pairs" | median)
+limit_kib=$((2 * 4 * measurements / 1024 + 4096))
+printf 'specimen table: %s bytes, %d measurements\n' "$(stat -c %s "$work/specimens.csv")" "$measurements"
+printf '  weigh %.1f ms, floor %.1f ms, ratio %.2f (target at most 1.5)\n' \
+  "$(awk -v s="$weigh_s" 'BEGIN { print s * 1000 }')" "$(awk -v s="$floor_s" 'BEGIN { print s * 1000 }')" "$ratio"
+printf '  peak memory: weigh %d KiB, floor %d KiB, target at most %d KiB\n' "$weigh_kib" "$floor_kib" "$limit_kib"
+
+"${pin[@]}" "$spawn" "$pairs" /dev/null /dev/null "$taxweight" weigh --format csv "$work/matrix.nex" > "$work/nexus"
+awk '$3 > 1 { exit 1 }' "$work/nexus" || { echo "weigh_run.sh: the NEXUS run failed" >&2; exit 1; }
+printf 'NEXUS matrix: %s bytes, 500 taxa x 1000 characters\n' "$(stat -c %s "$work/matrix.nex")"
+printf '  weigh %.1f ms, peak memory %d KiB\n' \
+  "$(cut -d' ' -f1 "$work/nexus" | median | awk '{ print $1 * 1000 }')" "$(cut -d' ' -f2 "$work/nexus" | median)"
