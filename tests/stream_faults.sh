@@ -5,6 +5,8 @@
 # end of input (status 2, "End of file").
 set -u
 exe=$1
+# On a cross build the program runs under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
@@ -24,25 +26,25 @@ check() {  # description, actual status, expected status
   printf '0\n0\n'
 } > "$work/answers"
 
-"$exe" < "$work/answers" > "$work/out" 2> "$work/err"
+"${emulator[@]}" "$exe" < "$work/answers" > "$work/out" 2> "$work/err"
 check "a file" $? 0
 tail -c 17 "$work/out" | cmp -s - <(printf ' End of Program\r\n') || { echo "FAIL: no End of Program"; failed=1; }
 
-"$exe" < "$work/answers" >&- 2> "$work/err"
+"${emulator[@]}" "$exe" < "$work/answers" >&- 2> "$work/err"
 check "standard output closed" $? 0
 
-"$exe" < "$work/answers" > /dev/full 2> "$work/err"
+"${emulator[@]}" "$exe" < "$work/answers" > /dev/full 2> "$work/err"
 check "standard output full (/dev/full)" $? 0
 
-"$exe" < "$work/answers" 2> "$work/err" | head -c 100 > /dev/null
+"${emulator[@]}" "$exe" < "$work/answers" 2> "$work/err" | head -c 100 > /dev/null
 check "a reader that goes away (| head -c 100)" "${PIPESTATUS[0]}" 0
 [ -s "$work/err" ] && { echo "FAIL: standard error not empty:"; cat "$work/err"; failed=1; }
 
-"$exe" <&- > /dev/null 2> "$work/err"
+"${emulator[@]}" "$exe" <&- > /dev/null 2> "$work/err"
 check "standard input closed" $? 2
 grep -qx 'Run-time error: End of file' "$work/err" || { echo "FAIL: no End of file:"; cat "$work/err"; failed=1; }
 
-"$exe" < /  > /dev/null 2> "$work/err"
+"${emulator[@]}" "$exe" < /  > /dev/null 2> "$work/err"
 check "standard input a directory" $? 2
 grep -qx 'Run-time error: End of file' "$work/err" || { echo "FAIL: no End of file:"; cat "$work/err"; failed=1; }
 
