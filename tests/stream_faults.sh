@@ -124,7 +124,8 @@ write-returns-zero)
   command -v strace > /dev/null || { echo "skipped: strace is not installed"; exit 77; }
   strace -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
   # Only the writes to the report file are traced, so only they are counted.
-  timeout 60 strace -f -o "$work/trace" -P "$work/out" -e trace=write \
+  # LeakSanitizer cannot work under ptrace: a sanitizer build runs without it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 strace -f -o "$work/trace" -P "$work/out" -e trace=write \
     -e inject=write:retval=0:when=3+ "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err"
   check "every write from the third on takes nothing" $? 0
   # The first two writes, as the trace shows them, are all the report holds.
