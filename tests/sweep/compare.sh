@@ -36,8 +36,12 @@ digests "$work/target" "${emulator[@]}" "$target" || { echo "FAIL: the target sw
 echo "target sweep: $((SECONDS - start)) s with $jobs processes"
 
 cat "$work"/reference/discrete.* > "$work/reference.discrete"
-groupings=$(sed -E 's/.* groupings=([0-9]+) .*/\1/' "$work/reference.discrete" | paste -sd+ | sed 's/^/0+/' | bash -c 'read -r e; echo $((e))')
-designs=$(sed -E 's/.* designs=([0-9]+) .*/\1/' "$work/reference/continuous" | paste -sd+ | bash -c 'read -r e; echo $((e))')
+total() {  # FIELD FILE: the sum of FIELD=N over the lines
+  awk -v field="$1" '{ for (i = 1; i <= NF; ++i) if (index($i, field "=") == 1) s += substr($i, length(field) + 2) }
+                     END { print s + 0 }' "$2"
+}
+groupings=$(total groupings "$work/reference.discrete")
+designs=$(total designs "$work/reference/continuous")
 failed=0
 [ "$groupings" = "$all_groupings" ] ||
   { echo "FAIL: the sweep visits $groupings groupings, not $all_groupings"; failed=1; }
@@ -46,8 +50,10 @@ failed=0
 differing_cases() {  # KIND SPECIES
   diff <("$reference" list "$1" "$2" | grep -v ' digest=') \
        <("${emulator[@]}" "$target" list "$1" "$2" | grep -v ' digest=') > "$work/cases"
-  local count
-  count=$(grep -c '^>' "$work/cases")
+  local only_reference only_target count
+  only_reference=$(grep -c '^<' "$work/cases")
+  only_target=$(grep -c '^>' "$work/cases")
+  count=$((only_reference > only_target ? only_reference : only_target))
   echo "$1, $2 species: $count cases differ (< reference, > target):"
   grep -E '^[<>]' "$work/cases" | head -20 | sed 's/^/  /'
   differing=$((differing + count))
@@ -58,6 +64,7 @@ for kind in discrete continuous; do
   for file in "$work"/reference/"$kind"*; do
     other=$work/target/$(basename "$file")
     cmp -s "$file" "$other" && continue
+    failed=1  # even where no listed value differs: the digest covers the inputs too
     species=$(sed -E 's/.* species=([0-9]+) .*/\1/' "$file")
     if [ "$kind" = continuous ]; then
       while read -r line; do
@@ -70,5 +77,4 @@ for kind in discrete continuous; do
   done
 done
 echo "sweep: $groupings groupings and $designs designs; $differing cases differ"
-[ "$differing" -eq 0 ] || failed=1
 exit $failed
