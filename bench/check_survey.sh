@@ -5,11 +5,13 @@
 #   check_survey.sh GENERATOR TAXWEIGHT SURVEY_CHECK MODE CHARACTERS
 set -u
 generator=$1 taxweight=$2 survey_check=$3 mode=$4 characters=$5
+# On a cross build the programs run under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$generator" "$mode" "$characters" 1 > "$work/answers" || { echo "generator failed"; exit 1; }
-"$taxweight" < "$work/answers" > "$work/output" 2> "$work/errors"
+"${emulator[@]}" "$generator" "$mode" "$characters" 1 > "$work/answers" || { echo "generator failed"; exit 1; }
+"${emulator[@]}" "$taxweight" < "$work/answers" > "$work/output" 2> "$work/errors"
 status=$?
 failed=0
 if [ "$status" != 0 ]; then
@@ -19,5 +21,5 @@ last=$(tail -n 1 "$work/output")
 if [ "$last" != $' End of Program\r' ]; then
   echo "last line is '$last', expected ' End of Program'"; failed=1
 fi
-"$survey_check" "$work/answers" || failed=1
+"${emulator[@]}" "$survey_check" "$work/answers" || failed=1
 exit $failed

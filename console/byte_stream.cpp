@@ -3,25 +3,49 @@
 
 #include <cerrno>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace taxweight::console {
+
+namespace {
+
+// A descriptor that a parent left non-blocking says EAGAIN when it has no
+// data or no room yet: that is a wait, never the end of input or a failed
+// write.
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Waits until `fd` is ready for `events` or has hung up. False when poll
+// itself fails: the caller then treats the descriptor as broken.
+bool wait_until_ready(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    if (::poll(&ready, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
 
 std::size_t FdSource::read(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = ::read(fd_, buffer, capacity);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;
+    if (errno == EINTR) continue;
+    if (would_block(errno) && wait_until_ready(fd_, POLLIN)) continue;
+    return 0;
   }
 }
 
 void FdSink::write(const char* data, std::size_t size) {
   while (size > 0) {
     const ssize_t put = ::write(fd_, data, size);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;  // closed, full or abandoned: drop the rest, the dialogue goes on
-    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && would_block(errno) && wait_until_ready(fd_, POLLOUT)) continue;
+    // Closed, full, abandoned, over the file-size limit, or a write that
+    // took nothing (retrying it could spin for ever): drop the rest, the
+    // dialogue goes on.
+    if (put <= 0) return;
     data += put;
     size -= static_cast<std::size_t>(put);
   }

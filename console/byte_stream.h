@@ -25,7 +25,9 @@ class ByteSink {
   virtual void write(const char* data, std::size_t size) = 0;
 };
 
-// A POSIX file descriptor as a source; a read error counts as the end of input.
+// A POSIX file descriptor as a source. Only a read that returns 0 is the end
+// of input, and any other read error counts as one; a non-blocking descriptor
+// without data is waited for.
 class FdSource final : public ByteSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
@@ -35,8 +37,9 @@ class FdSource final : public ByteSource {
   int fd_;
 };
 
-// A POSIX file descriptor as a sink; a closed descriptor, a full device or a
-// reader that went away only drops the bytes.
+// A POSIX file descriptor as a sink; a closed descriptor, a full device, a
+// reader that went away or the file-size limit only drops the bytes, and a
+// non-blocking descriptor without room is waited for.
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}

@@ -21,6 +21,8 @@ source "$(dirname "$0")/../tests/optional_tool.sh"
 
 kind=$1 build=$2 source=$3 version=$4
 shift 4
+# On a cross build the installed program runs under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -31,7 +33,7 @@ check_examples() {
   local exe=$1 answers name status
   for answers in "$source"/examples/*.answers; do
     name=$(basename "$answers" .answers)
-    "$exe" < "$answers" > "$work/$name.out" 2> "$work/$name.err"
+    "${emulator[@]}" "$exe" < "$answers" > "$work/$name.out" 2> "$work/$name.err"
     status=$?
     [ "$status" -eq 0 ] || fail "$exe < examples/$name.answers: exit status $status"
     [ -s "$work/$name.err" ] && fail "$exe < examples/$name.answers wrote to standard error: $(head -2 "$work/$name.err")"

@@ -1,7 +1,8 @@
 # Runs taxweight-q once and checks its exit status and output.
 #
 #   cmake -DPROGRAM=<taxweight-q> -DARGS=<arguments separated by |>
-#         -DKIND=<exact|table|misuse|help|version> [-DEXPECT=<text>] -P check_taxweight_q.cmake
+#         -DKIND=<exact|table|misuse|help|version> [-DEXPECT=<text>] [-DEMULATOR=<command>]
+#         -P check_taxweight_q.cmake
 #
 # exact   status 0, nothing on standard error, standard output EXPECT and a newline.
 # table   status 0, nothing on standard error, a value with three decimals that
@@ -12,13 +13,15 @@
 # help    status 0, nothing on standard error, the usage first on standard output.
 # version status 0, nothing on standard error, standard output "taxweight-q",
 #         a blank, the version EXPECT and a newline.
+#
+# EMULATOR, a list, runs the program of a cross build (CMAKE_CROSSCOMPILING_EMULATOR).
 
 if(ARGS STREQUAL "")
   set(arguments "")
 else()
   string(REPLACE "|" ";" arguments "${ARGS}")
 endif()
-execute_process(COMMAND "${PROGRAM}" ${arguments}
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${arguments}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
 set(usage "usage: taxweight-q K DF \\[ALPHA\\]")

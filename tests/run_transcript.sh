@@ -5,10 +5,12 @@
 # (0 when absent) and, when NAME.stderr exists, exactly that on standard error.
 set -u
 exe=$1 dir=$2 name=$3
+# On a cross build the program runs under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$exe" < "$dir/$name.answers" > "$work/stdout" 2> "$work/stderr"
+"${emulator[@]}" "$exe" < "$dir/$name.answers" > "$work/stdout" 2> "$work/stderr"
 status=$?
 
 sed 's/$/\r/' "$dir/$name.expected" > "$work/expected"

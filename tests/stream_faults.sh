@@ -1,20 +1,49 @@
 #!/usr/bin/env bash
-# Faults of the byte streams, on the real executable: standard output closed,
-# full, or abandoned by its reader must not stop the run, which reads all its
-# answers and ends with status 0; a closed or unreadable standard input is the
-# end of input (status 2, "End of file").
+# Faults of the byte streams and of the process limits, on the real executable.
+#
+#   stream_faults.sh GROUP TAXWEIGHT [REASON_TO_SKIP]
+#
+# closed              standard output closed, full, or abandoned by its reader
+#                     must not stop the run, which reads all its answers and
+#                     ends with status 0; a closed or unreadable standard input
+#                     is the end of input (status 2, "End of file").
+# non-blocking        standard input or output left non-blocking, with a slow
+#                     peer: every answer is read and every byte of the report
+#                     written, status 0 (the waits are poll's, not the end).
+# file-size-limit     over `ulimit -f` the writes fail, nothing kills the run:
+#                     the report up to the limit, status 0.
+# write-returns-zero  every write to standard output from the third on takes
+#                     nothing (injected with strace): the run does not spin, it
+#                     ends with what the first two writes gave, status 0.
+# memory-limit        under address-space limits (`ulimit -v`) from ample down
+#                     to too small for the tables: a full run, or one line
+#                     "taxweight: out of memory" and status 2, never an abort.
+#
+# A third argument skips the group with that reason. On a cross build the
+# program runs under the emulator in TAXWEIGHT_EMULATOR.
+# Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
-exe=$1
+group=$1 exe=$2
+if [ $# -ge 3 ] && [ -n "$3" ]; then
+  echo "skipped: $3"
+  exit 77
+fi
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
+run=("${emulator[@]}" "$exe")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+fail() { echo "FAIL: $*"; failed=1; }
 check() {  # description, actual status, expected status
   if [ "$2" != "$3" ]; then
-    echo "FAIL: $1: exit status $2, expected $3"
-    failed=1
+    fail "$1: exit status $2, expected $3"
   else
     echo "ok: $1"
   fi
+}
+# The output of a faulty run must be the report of a good run cut at some point.
+is_prefix_of_report() {  # file
+  head -c "$(stat -c %s "$1")" "$work/report" | cmp -s - "$1"
 }
 
 # One species measured 999 times: about 190 KB of output, far more than a pipe holds.
@@ -24,26 +53,129 @@ check() {  # description, actual status, expected status
   printf '0\n0\n'
 } > "$work/answers"
 
-"$exe" < "$work/answers" > "$work/out" 2> "$work/err"
+"${run[@]}" < "$work/answers" > "$work/report" 2> "$work/err"
 check "a file" $? 0
-tail -c 17 "$work/out" | cmp -s - <(printf ' End of Program\r\n') || { echo "FAIL: no End of Program"; failed=1; }
+tail -c 17 "$work/report" | cmp -s - <(printf ' End of Program\r\n') || fail "no End of Program"
+report_size=$(stat -c %s "$work/report")
 
-"$exe" < "$work/answers" >&- 2> "$work/err"
-check "standard output closed" $? 0
+# Runs COMMAND... with descriptor FD set non-blocking, as a parent may leave it.
+non_blocking() {  # FD COMMAND...
+  python3 -c 'import fcntl, os, sys
+fd = int(sys.argv[1])
+fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
 
-"$exe" < "$work/answers" > /dev/full 2> "$work/err"
-check "standard output full (/dev/full)" $? 0
+case $group in
+closed)
+  "${run[@]}" < "$work/answers" >&- 2> "$work/err"
+  check "standard output closed" $? 0
 
-"$exe" < "$work/answers" 2> "$work/err" | head -c 100 > /dev/null
-check "a reader that goes away (| head -c 100)" "${PIPESTATUS[0]}" 0
-[ -s "$work/err" ] && { echo "FAIL: standard error not empty:"; cat "$work/err"; failed=1; }
+  "${run[@]}" < "$work/answers" > /dev/full 2> "$work/err"
+  check "standard output full (/dev/full)" $? 0
 
-"$exe" <&- > /dev/null 2> "$work/err"
-check "standard input closed" $? 2
-grep -qx 'Run-time error: End of file' "$work/err" || { echo "FAIL: no End of file:"; cat "$work/err"; failed=1; }
+  "${run[@]}" < "$work/answers" 2> "$work/err" | head -c 100 > /dev/null
+  check "a reader that goes away (| head -c 100)" "${PIPESTATUS[0]}" 0
+  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
 
-"$exe" < /  > /dev/null 2> "$work/err"
-check "standard input a directory" $? 2
-grep -qx 'Run-time error: End of file' "$work/err" || { echo "FAIL: no End of file:"; cat "$work/err"; failed=1; }
+  "${run[@]}" <&- > /dev/null 2> "$work/err"
+  check "standard input closed" $? 2
+  grep -qx 'Run-time error: End of file' "$work/err" || { fail "no End of file:"; cat "$work/err"; }
 
+  "${run[@]}" < / > /dev/null 2> "$work/err"
+  check "standard input a directory" $? 2
+  grep -qx 'Run-time error: End of file' "$work/err" || { fail "no End of file:"; cat "$work/err"; }
+  ;;
+
+non-blocking)
+  command -v python3 > /dev/null || { echo "skipped: python3 is not installed"; exit 77; }
+  # The answers come late and in two pieces, the second from the middle of a line.
+  { sleep 0.3; head -c 1000 "$work/answers"; sleep 0.3; tail -c +1001 "$work/answers"; } |
+    non_blocking 0 "${run[@]}" > "$work/out" 2> "$work/err"
+  check "non-blocking standard input, answers coming late" "${PIPESTATUS[1]}" 0
+  cmp -s "$work/report" "$work/out" || fail "non-blocking standard input: not the whole report"
+  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+
+  # A reader that starts late and takes a little at a time fills the pipe.
+  non_blocking 1 "${run[@]}" < "$work/answers" 2> "$work/err" |
+    python3 -c 'import sys, time
+time.sleep(0.3)
+while True:
+    chunk = sys.stdin.buffer.read1(16384)
+    if not chunk:
+        break
+    sys.stdout.buffer.write(chunk)
+    time.sleep(0.01)' > "$work/out"
+  check "non-blocking standard output, a slow reader" "${PIPESTATUS[0]}" 0
+  cmp -s "$work/report" "$work/out" ||
+    fail "non-blocking standard output: $(stat -c %s "$work/out") of $report_size bytes"
+  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  ;;
+
+file-size-limit)
+  (ulimit -f 1; "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err")
+  check "ulimit -f 1 (1024 bytes)" $? 0
+  head -c 1024 "$work/report" | cmp -s - "$work/out" ||
+    fail "ulimit -f 1: not the first 1024 bytes of the report ($(stat -c %s "$work/out") bytes)"
+  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  ;;
+
+write-returns-zero)
+  command -v strace > /dev/null || { echo "skipped: strace is not installed"; exit 77; }
+  strace -o /dev/null true 2> /dev/null || { echo "skipped: strace cannot trace here"; exit 77; }
+  # Only the writes to the report file are traced, so only they are counted.
+  # LeakSanitizer cannot work under ptrace: a sanitizer build runs without it.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 strace -f -o "$work/trace" -P "$work/out" -e trace=write \
+    -e inject=write:retval=0:when=3+ "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err"
+  check "every write from the third on takes nothing" $? 0
+  # The first two writes, as the trace shows them, are all the report holds.
+  written=0
+  while read -r bytes; do
+    written=$((written + bytes))
+  done < <(grep -E '^[0-9]+ +write\(1,' "$work/trace" | head -2 | sed -E 's/.*= ([0-9]+)$/\1/')
+  size=$(stat -c %s "$work/out")
+  [ "$size" = "$written" ] && [ "$size" -lt "$report_size" ] ||
+    fail "the report holds $size bytes, the first two writes gave ${written:-none}"
+  is_prefix_of_report "$work/out" || fail "the report is not the beginning of the whole report"
+  grep -q 'INJECTED' "$work/trace" || fail "no write was injected"
+  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  ;;
+
+memory-limit)
+  # From 16 MiB down in steps of 32 KiB: the runs are complete, then out of
+  # memory once the tables no longer fit, until the program cannot even start
+  # (the kernel or the C library gives up before main: not judged).
+  message='taxweight: out of memory'
+  complete=0 out_of_memory=0 lowest_complete=
+  for ((limit = 16384; limit >= 256; limit -= 32)); do
+    (ulimit -v "$limit"; "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err")
+    status=$?
+    if [ "$status" = 0 ] && cmp -s "$work/report" "$work/out" && [ ! -s "$work/err" ]; then
+      complete=$((complete + 1)) lowest_complete=$limit
+      [ "$out_of_memory" -eq 0 ] || fail "ulimit -v $limit: a complete run below an out-of-memory one"
+    elif [ "$status" = 2 ] && [ "$(cat "$work/err")" = "$message" ] && is_prefix_of_report "$work/out"; then
+      [ "$out_of_memory" -eq 0 ] && echo "ok: ulimit -v $limit: status 2, '$message'"
+      out_of_memory=$((out_of_memory + 1))
+    elif [ "$complete" -eq 0 ]; then
+      fail "ulimit -v $limit: status $status, $(head -c 200 "$work/err")"
+      break
+    elif grep -qE 'terminate|bad_alloc|taxweight' "$work/err"; then
+      fail "ulimit -v $limit: status $status: $(head -c 200 "$work/err")"
+    elif [ "$out_of_memory" -gt 0 ]; then
+      echo "ok: ulimit -v $limit and below: too small to start (status $status)"
+      break
+    else
+      fail "ulimit -v $limit: status $status with neither a report nor '$message'"
+      break
+    fi
+  done
+  echo "complete runs down to ulimit -v ${lowest_complete:-none}, then $out_of_memory out of memory"
+  [ "$out_of_memory" -gt 0 ] || fail "no address-space limit gave '$message'"
+  ;;
+
+*)
+  echo "unknown group $group"
+  exit 1
+  ;;
+esac
 exit $failed

@@ -97,8 +97,8 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   const std::size_t species = c.nuto > 0 ? static_cast<std::size_t>(c.nuto) : 0;
   assert(c.species.size() == species && somac.size() == species && mediacol.size() == species);
   ContinuousDegree r;
-  r.rnex = int32_to_float(c.nex);
-  r.rnuto = int32_to_float(c.nuto);
+  r.rnex = to_float(std::int64_t{c.nex});
+  r.rnuto = to_float(std::int64_t{c.nuto});
   r.gl = degrees_of_freedom(c.nuto, c.nex);
 
   running_sums(c, r, somac);
@@ -109,7 +109,7 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   // integer and rounded once, so that larger groups still count every pair.
   const auto n = static_cast<std::int64_t>(species);
   r.cont = n * (n - 1) / 2;
-  r.zsoma = int64_to_float(pairs_alike(mediacol, r.dms));
+  r.zsoma = to_float(pairs_alike(mediacol, r.dms));
   r.num = (Extended(2) * Extended(r.zsoma)).to_float();
   const Extended rnuto(r.rnuto);
   r.den = ((rnuto - Extended(1)) * rnuto).to_float();

@@ -2,6 +2,7 @@
 #include "weighting/dialogue_driver.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "weighting/continuous_dialogue.h"
@@ -227,6 +228,9 @@ int run_dialogue(console::ByteSource& input, console::ByteSink& output, console:
   } catch (const console::InputFailure& failure) {
     report_failure(errors, failure);
     status = 2;
+  } catch (const std::bad_alloc&) {
+    writer.flush();  // the screens so far go out before main reports it
+    throw;
   }
   writer.flush();
   return status;

@@ -43,11 +43,11 @@ float geometric_mean(std::span<const std::int32_t> counts, const DiscreteDegree&
                      float exponent) {
   const auto e = static_cast<double>(exponent);
   if (r.prod_fits) {
-    return static_cast<float>(std::pow(static_cast<double>(int64_to_float(r.prod)), e));
+    return stored_float(static_cast<float>(std::pow(static_cast<double>(to_float(r.prod)), e)));
   }
   double log_prod = 0.0;
   for (const std::int32_t count : counts) log_prod += std::log(static_cast<double>(count));
-  return static_cast<float>(std::exp(e * log_prod));
+  return stored_float(static_cast<float>(std::exp(e * log_prod)));
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ DiscreteDegree discrete_degree(std::span<const std::int32_t> somasta, std::int32
   DiscreteDegree r;
   r.prod_fits = exact_product(somasta, r.prod);
   if (!r.prod_fits) r.prod = 0;
-  r.rnusta = int32_to_float(static_cast<std::int32_t>(somasta.size()));
-  r.rnuto = int32_to_float(nuto);
+  r.rnusta = to_float(static_cast<std::int64_t>(somasta.size()));
+  r.rnuto = to_float(std::int64_t{nuto});
 
   // The exponent 1/nusta is rounded to single precision first: 0.33333334
   // for three states, slightly above one third.

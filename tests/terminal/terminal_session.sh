@@ -16,6 +16,8 @@ set -u
 source "$(dirname "$0")/../optional_tool.sh"
 
 exe=$1 screen_file=$2
+# On a cross build the program runs under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 wait_limit=10   # seconds for one screen to appear
 columns=100 rows=50
 
@@ -63,7 +65,7 @@ expect_screen() {
   done
 }
 
-command=$(printf '%q; echo "EXIT=$?"; exec sleep 300' "$exe")
+command="$(printf '%q ' "${emulator[@]}" "$exe"); echo \"EXIT=\$?\"; exec sleep 300"
 if ! tmux_ new-session -d -s tw -x "$columns" -y "$rows" "$command" < /dev/null; then
   echo "FAILED: could not start tmux"
   exit 1

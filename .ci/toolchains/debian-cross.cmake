@@ -1,0 +1,16 @@
+# The common part of the cross toolchains: Debian's cross compiler for
+# TAXWEIGHT_TRIPLET, its libraries under /usr/TRIPLET, and qemu-user to run
+# what it builds (tests included: CTest and the test scripts start every
+# program under CMAKE_CROSSCOMPILING_EMULATOR).
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER ${TAXWEIGHT_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${TAXWEIGHT_TRIPLET}-g++)
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${TAXWEIGHT_QEMU}-static -L /usr/${TAXWEIGHT_TRIPLET})
+
+# Headers, libraries and packages of the target only (GoogleTest built for it
+# is found through GTest_DIR); programs of the host.
+set(CMAKE_FIND_ROOT_PATH /usr/${TAXWEIGHT_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
