@@ -61,16 +61,16 @@ class Answers {
 };
 
 constexpr std::array<std::string_view, 12> kGenera = {
-    "Apis", "Bombus", "Melipona", "Trigona", "Xylocopa", "Euglossa",
-    "Centris", "Osmia", "Megachile", "Andrena", "Halictus", "Colletes"};
+    "Apis",    "Bombus", "Melipona",  "Trigona", "Xylocopa", "Euglossa",
+    "Centris", "Osmia",  "Megachile", "Andrena", "Halictus", "Colletes"};
 constexpr std::array<std::string_view, 10> kEpithets = {
-    "melifera", "terrestris", "scutellaris", "spinipes", "frontalis",
-    "cordata", "tarsata", "rufa", "rotundata", "flavipes"};
-constexpr std::array<std::string_view, 10> kOrgans = {
-    "wing", "tibia", "antenna", "mandible", "tergum",
-    "sternum", "clypeus", "ocellus", "scutum", "femur"};
-constexpr std::array<std::string_view, 6> kTraits = {
-    "length", "width", "colour", "hairs", "pattern", "shape"};
+    "melifera", "terrestris", "scutellaris", "spinipes",  "frontalis",
+    "cordata",  "tarsata",    "rufa",        "rotundata", "flavipes"};
+constexpr std::array<std::string_view, 10> kOrgans = {"wing",   "tibia",   "antenna", "mandible",
+                                                      "tergum", "sternum", "clypeus", "ocellus",
+                                                      "scutum", "femur"};
+constexpr std::array<std::string_view, 6> kTraits = {"length", "width",   "colour",
+                                                     "hairs",  "pattern", "shape"};
 constexpr std::array<std::string_view, 9> kStates = {
     "black", "brown", "light-yellow", "red", "white", "orange", "grey", "striped", "spotted"};
 
@@ -107,7 +107,8 @@ void discrete_survey(Answers& out, Random& random, long characters) {
     std::array<int, kSpecies> codes{};
     for (int j = 0; j < kSpecies; ++j) {
       codes[static_cast<std::size_t>(j)] =
-          j < states ? j + 1 : 1 + static_cast<int>(random.below(static_cast<std::uint32_t>(states)));
+          j < states ? j + 1
+                     : 1 + static_cast<int>(random.below(static_cast<std::uint32_t>(states)));
     }
     for (int j = kSpecies - 1; j > 0; --j) {  // shuffle who holds which state
       const auto other = random.below(static_cast<std::uint32_t>(j + 1));
@@ -160,9 +161,10 @@ long parse(const char* text, const char* what) {
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fputs("usage: taxweight_answers MODE CHARACTERS SEED\n"
-               "  MODE 1: discrete, 100 species; MODE 2: continuous, 14 species x 999 specimens\n",
-               stderr);
+    std::fputs(
+        "usage: taxweight_answers MODE CHARACTERS SEED\n"
+        "  MODE 1: discrete, 100 species; MODE 2: continuous, 14 species x 999 specimens\n",
+        stderr);
     return 2;
   }
   const long mode = parse(argv[1], "mode");

@@ -111,9 +111,9 @@ std::string code_answers() {
 
 // Species, character and state names: "Melipona-scutellaris-12" and the like.
 std::string name_answers() {
-  static constexpr std::array<const char*, 6> kWords = {"Apis-melifera", "Bombus-terrestris",
+  static constexpr std::array<const char*, 6> kWords = {"Apis-melifera",        "Bombus-terrestris",
                                                         "Melipona-scutellaris", "wing-length",
-                                                        "light-yellow", "red"};
+                                                        "light-yellow",         "red"};
   std::string text;
   SeededRandom random(5);
   char line[64];
@@ -166,8 +166,9 @@ BENCHMARK(BM_ReadFreeInteger);
 
 void BM_ReadFreeText(benchmark::State& state) {
   static const std::string answers = name_answers();
-  read_answers<Name>(state, answers,
-                     [](AnswerReader& r, Name& v) { r.read_free_text(v, "the name of a species"); });
+  read_answers<Name>(state, answers, [](AnswerReader& r, Name& v) {
+    r.read_free_text(v, "the name of a species");
+  });
 }
 BENCHMARK(BM_ReadFreeText);
 
@@ -190,9 +191,15 @@ void BM_WriteSpecimenLine(benchmark::State& state) {
   const auto species = Name::from("Melipona-scutellaris");
   std::int32_t i = 0;
   for (auto _ : state) {
-    out.write_line(taxweight::console::Line().blanks(1).literal("*")
-                       .literal("  Enter specimen data").integer(i % 999 + 1, 2)
-                       .literal(" of species ").text(species.view()).blanks(1).literal("*"));
+    out.write_line(taxweight::console::Line()
+                       .blanks(1)
+                       .literal("*")
+                       .literal("  Enter specimen data")
+                       .integer(i % 999 + 1, 2)
+                       .literal(" of species ")
+                       .text(species.view())
+                       .blanks(1)
+                       .literal("*"));
     ++i;
   }
   out.flush();
@@ -245,9 +252,9 @@ void run_survey(benchmark::State& state, const std::string& answers) {
     if (status != 0) state.SkipWithError("the survey did not end with status 0");
     output = sink.bytes;
   }
-  state.counters["ns_per_answer"] = benchmark::Counter(
-      static_cast<double>(lines) * static_cast<double>(state.iterations()),
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ns_per_answer"] =
+      benchmark::Counter(static_cast<double>(lines) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetBytesProcessed(static_cast<std::int64_t>(output) * state.iterations());
 }
 

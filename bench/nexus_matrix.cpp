@@ -25,12 +25,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   taxweight::test_support::SeededRandom random(20261222);
-  std::fprintf(out, "#NEXUS\n[%ld taxa, %ld characters]\nBEGIN TAXA;\n  DIMENSIONS NTAX=%ld;\n  TAXLABELS\n",
-               taxa, characters, taxa);
+  std::fprintf(
+      out, "#NEXUS\n[%ld taxa, %ld characters]\nBEGIN TAXA;\n  DIMENSIONS NTAX=%ld;\n  TAXLABELS\n",
+      taxa, characters, taxa);
   for (long t = 1; t <= taxa; ++t) std::fprintf(out, "    'Lasioglossum species %ld'\n", t);
-  std::fprintf(out, "  ;\nEND;\nBEGIN CHARACTERS;\n  DIMENSIONS NCHAR=%ld;\n"
-                    "  FORMAT DATATYPE=STANDARD SYMBOLS=\"0 1 2 3 4\" MISSING=? GAP=-;\n"
-                    "  CHARSTATELABELS\n", characters);
+  std::fprintf(out,
+               "  ;\nEND;\nBEGIN CHARACTERS;\n  DIMENSIONS NCHAR=%ld;\n"
+               "  FORMAT DATATYPE=STANDARD SYMBOLS=\"0 1 2 3 4\" MISSING=? GAP=-;\n"
+               "  CHARSTATELABELS\n",
+               characters);
   std::string states(static_cast<std::size_t>(characters), '2');
   for (long c = 0; c < characters; ++c) {
     states[static_cast<std::size_t>(c)] = static_cast<char>('2' + random.below(4));

@@ -102,8 +102,9 @@ int main(int argc, char** argv) {
   const bool two = ok && i < argc;
   if (two) ok = parse(++i, argc, argv, b);
   if (!ok) {
-    std::fputs("usage: taxweight_spawn PAIRS IN OUT PROGRAM [ARG...] [:: IN OUT PROGRAM [ARG...]]\n",
-               stderr);
+    std::fputs(
+        "usage: taxweight_spawn PAIRS IN OUT PROGRAM [ARG...] [:: IN OUT PROGRAM [ARG...]]\n",
+        stderr);
     return 2;
   }
   for (long p = 0; p < pairs; ++p) {

@@ -94,7 +94,8 @@ void check_block_edge() {
   for (int i = 0; i < 81; ++i) {
     out.write_line(out.line().literal("x").integer(i, 99));
     char line[128];
-    expected.append(line, static_cast<std::size_t>(std::snprintf(line, sizeof line, "x%99d\r\n", i)));
+    expected.append(line,
+                    static_cast<std::size_t>(std::snprintf(line, sizeof line, "x%99d\r\n", i)));
   }
   out.flush();
   const std::vector<std::size_t> writes = {8192, 10 + 80 * 102, 102};

@@ -21,7 +21,8 @@ namespace taxweight::console {
 
 namespace {
 
-constexpr std::int64_t kSaturated = 1'000'000'000'000;  // above every limit a count is checked against
+// Above every limit a count is checked against.
+constexpr std::int64_t kSaturated = 1'000'000'000'000;
 constexpr std::int64_t kMaxRepeat = 200'000'000;
 
 constexpr bool is_blank(int c) { return c == ' ' || c == '\t'; }
@@ -41,8 +42,10 @@ constexpr std::array<bool, 256> byte_class(Predicate takes) {
   return table;
 }
 constexpr auto kDigits = byte_class(is_digit);
-constexpr auto kPlainText = byte_class([](int b) { return !is_separator(b) && b != '\n' && b != '\r'; });
-constexpr auto kInsideApostrophes = byte_class([](int b) { return b != '\'' && b != '\n' && b != '\r'; });
+constexpr auto kPlainText =
+    byte_class([](int b) { return !is_separator(b) && b != '\n' && b != '\r'; });
+constexpr auto kInsideApostrophes =
+    byte_class([](int b) { return b != '\'' && b != '\n' && b != '\r'; });
 constexpr auto kInsideQuotes = byte_class([](int b) { return b != '"' && b != '\n' && b != '\r'; });
 
 std::int64_t append_digit(std::int64_t value, int digit) {
@@ -268,7 +271,9 @@ void AnswerReader::discard_rest_of_line() {
 // the end of input, the line after the last (a last line without a line
 // feed is still a line).
 std::int64_t AnswerReader::failure_line(ReadError error) const {
-  if (error == ReadError::end_of_file && source_ended_) return line_feeds_ + (after_line_feed_ ? 1 : 2);
+  if (error == ReadError::end_of_file && source_ended_) {
+    return line_feeds_ + (after_line_feed_ ? 1 : 2);
+  }
   return line_feeds_ + (after_line_feed_ && line_feeds_ > 0 ? 0 : 1);
 }
 
@@ -385,8 +390,8 @@ AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
 // character unread for the full rule.
 bool AnswerReader::plain_decimal(int c, float& target) {
 #if FLT_EVAL_METHOD == 0  // float division rounds once, to single precision
-  static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                           1e6f, 1e7f, 1e8f, 1e9f};
+  static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
+                                           1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
   const char* p = buffer_.data() + position_;
   const char* const end = buffer_.data() + filled_;
   const bool negative = c == '-';
@@ -586,7 +591,8 @@ void AnswerReader::read_fixed_integer(std::int32_t& target, Question question) {
   std::int32_t value = 0;
   if (i < taken) {
     const bool negative = field[i] == '-';
-    if (is_sign(field[i]) && ++i == taken) fail(ReadError::bad_fixed_integer);  // a sign ends the field
+    // A sign must not end the field.
+    if (is_sign(field[i]) && ++i == taken) fail(ReadError::bad_fixed_integer);
     for (; i < taken; ++i) {
       if (field[i] == ' ') continue;  // blanks count for nothing, wherever they stand
       if (!is_digit(field[i])) fail(ReadError::bad_fixed_integer);

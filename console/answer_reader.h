@@ -28,15 +28,15 @@ namespace taxweight::console {
 
 // Why an answer could not be read. Each ends the run.
 enum class ReadError {
-  bad_integer,          // neither digit nor separator where one is needed, or a lone sign
-  integer_overflow,     // an integer magnitude above 2147483647
-  zero_repeat_count,    // a repeat form 0*value
-  repeat_count_overflow,// a repeat count above 200000000
-  bad_real,             // not a number, word or repeat form of a real
-  real_without_digits,  // a real of the right form but without any digit, such as "."
-  invalid_string,       // a quoted text followed by neither separator nor "!"
-  bad_fixed_integer,    // a fixed-column field that is not blanks, a sign and digits
-  end_of_file,          // the input ended where an answer was still needed
+  bad_integer,            // neither digit nor separator where one is needed, or a lone sign
+  integer_overflow,       // an integer magnitude above 2147483647
+  zero_repeat_count,      // a repeat form 0*value
+  repeat_count_overflow,  // a repeat count above 200000000
+  bad_real,               // not a number, word or repeat form of a real
+  real_without_digits,    // a real of the right form but without any digit, such as "."
+  invalid_string,         // a quoted text followed by neither separator nor "!"
+  bad_fixed_integer,      // a fixed-column field that is not blanks, a sign and digits
+  end_of_file,            // the input ended where an answer was still needed
 };
 
 // The message of a read error, as the error line shows it (item 1: every
@@ -112,7 +112,6 @@ class AnswerReader {
   static constexpr int kNone = -2;      // no look-ahead
 
  private:
-
   enum class Value { read, null };
 
   // Bytes and characters.

@@ -55,9 +55,9 @@ int significant_digits(double magnitude, char (&digits)[kSignificant]) {
 // 2^24, so m 10^decimals fits 64 bits and the rounding is exact.
 bool scaled_exactly(float value, int decimals, std::uint64_t& scaled) {
   namespace ff = float_format;
-  constexpr std::uint64_t kPowers[12] = {1,          10,          100,          1000,
-                                         10000,      100000,      1000000,      10000000,
-                                         100000000,  1000000000,  10000000000,  100000000000};
+  constexpr std::uint64_t kPowers[12] = {1,         10,         100,         1000,
+                                         10000,     100000,     1000000,     10000000,
+                                         100000000, 1000000000, 10000000000, 100000000000};
   if (decimals > 11) return false;
   const auto bits = std::bit_cast<std::uint32_t>(value);
   const std::uint32_t biased = (bits >> ff::kFractionBits) & ff::kExponentField;
@@ -137,7 +137,8 @@ bool render_fixed_scaled(float value, int width, int decimals, char* out) {
   }
   *--d = '.';
   for (; scaled != 0; scaled /= 10) *--d = static_cast<char>('0' + scaled % 10);
-  const auto length = static_cast<int>(digits + sizeof digits - d);  // integer digits, point, decimals
+  // Integer digits, point and decimals.
+  const auto length = static_cast<int>(digits + sizeof digits - d);
   const bool negative = std::signbit(value);
   const int integer_digits = length - 1 - decimals;
   const int needed = length + (negative ? 1 : 0);

@@ -28,8 +28,8 @@ inline void fill_field(char* out, int width, char c) {
 inline void render_integer(std::int32_t value, int width, char* out) {
   assert(width >= 1);
   // The magnitude in 32 unsigned bits holds even that of the most negative value.
-  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                      : static_cast<std::uint32_t>(value);
+  std::uint32_t magnitude =
+      value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
   // Digits and sign from the right; running out of room means asterisks.
   char* o = out + width;
   do {

@@ -12,7 +12,8 @@ namespace taxweight::datafile {
 // of the file (from 1) where the fault lies, or 0 when no line applies.
 class DataFileError : public std::runtime_error {
  public:
-  DataFileError(std::int64_t line, const std::string& what) : std::runtime_error(what), line_(line) {}
+  DataFileError(std::int64_t line, const std::string& what)
+      : std::runtime_error(what), line_(line) {}
   std::int64_t line() const { return line_; }
 
  private:

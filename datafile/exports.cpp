@@ -67,13 +67,15 @@ std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
   };
   out += row("species", "mean", "letters");
   for (std::size_t j = 0; j < study.species.size(); ++j) {
-    out += row(study.species[j], shortest(c.means[j]), groups.empty() ? "" : letters_text(groups[j]));
+    out +=
+        row(study.species[j], shortest(c.means[j]), groups.empty() ? "" : letters_text(groups[j]));
   }
   out += "  pairs that differ:";
   const auto differ = differing_pairs(c.means, c.dms);
   if (differ.empty()) out += " none";
   for (std::size_t p = 0; p < differ.size(); ++p) {
-    out += (p == 0 ? " " : ", ") + study.species[differ[p].first] + "/" + study.species[differ[p].second];
+    out += (p == 0 ? " " : ", ") + study.species[differ[p].first] + "/" +
+           study.species[differ[p].second];
   }
   return out + "\n";
 }
@@ -86,25 +88,25 @@ std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, Row
   if (order == RowOrder::weight) {
     // Highest WD first; characters without a WD (not weighed, NaN) last, in
     // file order.
-    std::stable_sort(rows.begin(), rows.end(), [](const CharacterWeight* a, const CharacterWeight* b) {
-      const bool a_has = a->weighed && !std::isnan(a->weights.wd);
-      const bool b_has = b->weighed && !std::isnan(b->weights.wd);
-      if (a_has != b_has) return a_has;
-      return a_has && a->weights.wd > b->weights.wd;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CharacterWeight* a, const CharacterWeight* b) {
+                       const bool a_has = a->weighed && !std::isnan(a->weights.wd);
+                       const bool b_has = b->weighed && !std::isnan(b->weights.wd);
+                       if (a_has != b_has) return a_has;
+                       return a_has && a->weights.wd > b->weights.wd;
+                     });
   }
   return rows;
 }
 
 std::string text_table(const WeighedStudy& study, RowOrder order, bool pairs) {
-  const std::vector<std::string> header = {"character", "kind", "species", "states/specimens", "q",
-                                           "D", "grade", "WD", "WA", "note"};
+  const std::vector<std::string> header = {
+      "character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"};
   constexpr bool kRightAligned[] = {false, false, true, true, true, true, false, true, true, false};
   std::vector<std::vector<std::string>> cells = {header};
   for (const CharacterWeight* c : rows_in_order(study, order)) {
     const bool continuous = c->kind == CharacterKind::continuous;
-    cells.push_back({c->name, kind_name(c->kind), std::to_string(c->species),
-                     design_count(*c),
+    cells.push_back({c->name, kind_name(c->kind), std::to_string(c->species), design_count(*c),
                      continuous && c->weighed ? shortest(c->q) : "",
                      c->weighed ? fixed(c->d, 4) : "", grade_text(*c),
                      c->weighed ? fixed(c->weights.wd, 2) : "",
@@ -112,7 +114,8 @@ std::string text_table(const WeighedStudy& study, RowOrder order, bool pairs) {
   }
   std::vector<std::size_t> widths(header.size(), 0);
   for (const auto& row : cells) {
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], display_width(row[i]));
+    for (std::size_t i = 0; i < row.size(); ++i)
+      widths[i] = std::max(widths[i], display_width(row[i]));
   }
   std::string out;
   for (const auto& row : cells) {
@@ -153,12 +156,17 @@ std::string csv_table(const WeighedStudy& study) {
   std::string out = "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n";
   for (const CharacterWeight& c : study.characters) {
     const bool continuous = c.kind == CharacterKind::continuous;
-    const std::vector<std::string> fields = {
-        c.name, kind_name(c.kind), std::to_string(c.species),
-        continuous ? "" : design_count(c), continuous ? design_count(c) : "",
-        continuous && c.weighed ? shortest(c.q) : "", c.weighed ? shortest(c.d) : "",
-        grade_text(c), c.weighed ? shortest(c.weights.wd) : "",
-        c.weighed ? shortest(c.weights.wa) : "", joined_notes(c)};
+    const std::vector<std::string> fields = {c.name,
+                                             kind_name(c.kind),
+                                             std::to_string(c.species),
+                                             continuous ? "" : design_count(c),
+                                             continuous ? design_count(c) : "",
+                                             continuous && c.weighed ? shortest(c.q) : "",
+                                             c.weighed ? shortest(c.d) : "",
+                                             grade_text(c),
+                                             c.weighed ? shortest(c.weights.wd) : "",
+                                             c.weighed ? shortest(c.weights.wa) : "",
+                                             joined_notes(c)};
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out += ',';
       out += csv_field(fields[i]);
@@ -255,7 +263,8 @@ std::string nexus_weights(const WeighedStudy& study, WeightChoice choice, std::s
       out += "\t[" + std::to_string(i + 1) + " " + comment_text(c.name) + ": not weighed (" +
              comment_text(joined_notes(c)) + "), weight 1]\n";
     }
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
     if (group == groups.end()) group = groups.insert(groups.end(), {text, {}});
     group->second.push_back(i + 1);
   }
@@ -300,7 +309,8 @@ std::string answer_obstacle(const Study& study, const Character& c, const Charac
     return "more than " + std::to_string(weighting::kMaxSpecies) + " species";
   }
   if (mode == CharacterKind::discrete) {
-    if (static_cast<std::size_t>(w.species) != study.species.size()) return "not every species coded";
+    if (static_cast<std::size_t>(w.species) != study.species.size())
+      return "not every species coded";
   } else if (w.specimens > weighting::kMaxSpecimens) {
     return "more than " + std::to_string(weighting::kMaxSpecimens) + " specimens";
   }
@@ -341,7 +351,8 @@ DialogueAnswers dialogue_answers(const Study& study, const WeighedStudy& weighed
   const CharacterKind mode = kind.value_or(study.characters.front().kind);
   std::vector<std::size_t> kept;
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
-    const std::string obstacle = answer_obstacle(study, study.characters[i], weighed.characters[i], mode);
+    const std::string obstacle =
+        answer_obstacle(study, study.characters[i], weighed.characters[i], mode);
     if (obstacle.empty()) {
       kept.push_back(i);
     } else {

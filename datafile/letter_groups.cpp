@@ -73,7 +73,8 @@ std::vector<std::vector<std::string>> letter_groups(std::span<const float> means
   std::vector<std::size_t> by_mean(n);
   std::iota(by_mean.begin(), by_mean.end(), std::size_t{0});
   std::stable_sort(by_mean.begin(), by_mean.end(), [&](std::size_t a, std::size_t b) {
-    if (std::isnan(means[a]) || std::isnan(means[b])) return !std::isnan(means[a]) && std::isnan(means[b]);
+    if (std::isnan(means[a]) || std::isnan(means[b]))
+      return !std::isnan(means[a]) && std::isnan(means[b]);
     return means[a] > means[b];
   });
   std::vector<Members> letters;

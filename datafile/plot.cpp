@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "datafile/number_text.h"
 #include "datafile/letter_groups.h"
+#include "datafile/number_text.h"
 #include "weighting/grade_report.h"
 
 namespace taxweight::datafile {
 
 namespace {
 
-constexpr double kCharWidth = 7.0;      // a character of the 12-pixel labels, about
+constexpr double kCharWidth = 7.0;       // a character of the 12-pixel labels, about
 constexpr std::size_t kLabelChars = 40;  // longer names are cut at a word, with a tooltip
 constexpr double kPanelRow = 18.0;
 
@@ -25,13 +25,16 @@ constexpr double kPanelRow = 18.0;
 std::size_t utf8_length(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char b = byte(at);
-  std::size_t length = b < 0x80 ? 1 : b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3
-                                                             : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+  std::size_t length = b < 0x80                ? 1
+                       : b >= 0xC2 && b < 0xE0 ? 2
+                       : b >= 0xE0 && b < 0xF0 ? 3
+                       : b >= 0xF0 && b < 0xF5 ? 4
+                                               : 0;
   if (length == 0 || at + length > text.size()) return 0;
   for (std::size_t i = 1; i < length; ++i) {
     if ((byte(at + i) & 0xC0) != 0x80) return 0;
   }
-  if (length == 3 && b == 0xE0 && byte(at + 1) < 0xA0) return 0;  // overlong
+  if (length == 3 && b == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
   if (length == 3 && b == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogates
   if (length == 4 && b == 0xF0 && byte(at + 1) < 0x90) return 0;
   if (length == 4 && b == 0xF4 && byte(at + 1) >= 0x90) return 0;
@@ -63,8 +66,9 @@ std::string xml(std::string_view text) {
 }
 
 std::size_t characters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(
-      text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
 }
 
 // A label of at most kLabelChars characters: a longer one is cut after its
@@ -88,8 +92,8 @@ Label label(const std::string& name) {
   return {name.substr(0, end) + "\xE2\x80\xA6", true};
 }
 
-std::string text_element(double x, double y, const std::string& content, const std::string& attributes,
-                         const std::string& tooltip = {}) {
+std::string text_element(double x, double y, const std::string& content,
+                         const std::string& attributes, const std::string& tooltip = {}) {
   char at[64];
   std::snprintf(at, sizeof at, "<text x=\"%.1f\" y=\"%.1f\"", x, y);
   std::string out = at;
@@ -126,7 +130,8 @@ double label_width(const std::vector<std::string>& names) {
   return 16.0 + kCharWidth * static_cast<double>(longest);
 }
 
-void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows, std::string_view title) {
+void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
+           std::string_view title) {
   std::vector<std::string> names;
   for (const CharacterWeight* c : rows) names.push_back(c->name);
   const double x0 = label_width(names);
@@ -136,10 +141,11 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows, std:
   out += text_element(8, 24, "Weights of the characters of " + std::string(title),
                       "font-size=\"16\" font-weight=\"bold\"");
   // The legend.
-  out += "<rect x=\"8\" y=\"36\" width=\"14\" height=\"10\" fill=\"" + std::string(kDiscreteColour) + "\"/>\n";
+  out += "<rect x=\"8\" y=\"36\" width=\"14\" height=\"10\" fill=\"" +
+         std::string(kDiscreteColour) + "\"/>\n";
   out += text_element(26, 45, "discrete", "font-size=\"12\"");
-  out += "<rect x=\"96\" y=\"36\" width=\"14\" height=\"10\" fill=\"" + std::string(kContinuousColour) +
-         "\"/>\n";
+  out += "<rect x=\"96\" y=\"36\" width=\"14\" height=\"10\" fill=\"" +
+         std::string(kContinuousColour) + "\"/>\n";
   out += text_element(114, 45, "continuous", "font-size=\"12\"");
   out += text_element(210, 45, "D, the degree of discrimination / aggregation, from 0 to 5",
                       "font-size=\"12\" fill=\"#444444\"");
@@ -170,11 +176,12 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows, std:
       continue;
     }
     const double length = ChartLayout::kScale * static_cast<double>(std::clamp(c.d, 0.0f, 5.0f));
-    const std::string colour(c.kind == CharacterKind::discrete ? kDiscreteColour : kContinuousColour);
+    const std::string colour(c.kind == CharacterKind::discrete ? kDiscreteColour
+                                                               : kContinuousColour);
     out += "<rect class=\"bar\" data-d=\"" + fixed(c.d, 4) + "\" x=\"" + number(x0) + "\" y=\"" +
-           number(y + (ChartLayout::kRow - ChartLayout::kBar) / 2) + "\" width=\"" + number(length) +
-           "\" height=\"" + number(ChartLayout::kBar) + "\" fill=\"" + colour + "\"><title>" +
-           xml(c.name) + ": D = " + fixed(c.d, 4) + "</title></rect>\n";
+           number(y + (ChartLayout::kRow - ChartLayout::kBar) / 2) + "\" width=\"" +
+           number(length) + "\" height=\"" + number(ChartLayout::kBar) + "\" fill=\"" + colour +
+           "\"><title>" + xml(c.name) + ": D = " + fixed(c.d, 4) + "</title></rect>\n";
     out += text_element(x0 + length + 4, y + 16, fixed(c.d, 4), "font-size=\"11\"");
   }
   // The axis of D.
@@ -185,7 +192,8 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows, std:
     const double x = x0 + ChartLayout::kScale * d;
     out += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
            "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#444444\"/>\n";
-    out += text_element(x, bottom + 18, std::to_string(d), "font-size=\"11\" text-anchor=\"middle\"");
+    out +=
+        text_element(x, bottom + 18, std::to_string(d), "font-size=\"11\" text-anchor=\"middle\"");
   }
   std::size_t longest_note = 0;
   for (const CharacterWeight* c : rows) {
@@ -215,10 +223,13 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   lo -= margin;
   hi += margin;
   const auto px = [&](double v) { return x0 + (v - lo) / (hi - lo) * span; };
-  const std::string heading = c.name + ": species means, least significant difference of the "
-                              "Tukey test " + shortest(c.dms);
+  const std::string heading = c.name +
+                              ": species means, least significant difference of the "
+                              "Tukey test " +
+                              shortest(c.dms);
   const std::string explanation =
-      "Each interval is one LSD long, centred on a mean: two species differ when their intervals do "
+      "Each interval is one LSD long, centred on a mean: two species differ when their intervals "
+      "do "
       "not meet; species that share a letter do not differ.";
   out += text_element(8, top, heading, "font-size=\"13\" font-weight=\"bold\"");
   out += text_element(8, top + 16, explanation, "font-size=\"11\" fill=\"#444444\"");
@@ -276,16 +287,17 @@ std::string weights_svg(const WeighedStudy& study, RowOrder order, std::string_v
   Canvas canvas;
   chart(canvas, rows, title);
   for (const CharacterWeight& c : study.characters) {
-    if (c.kind == CharacterKind::continuous && c.weighed && !c.means.empty()) panel(canvas, study, c);
+    if (c.kind == CharacterKind::continuous && c.weighed && !c.means.empty())
+      panel(canvas, study, c);
   }
   const std::string width = number(std::ceil(canvas.width));
   const std::string height = number(std::ceil(canvas.height));
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
-         "\" viewBox=\"0 0 " + width + " " + height +
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+         width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
          "\" font-family=\"sans-serif\">\n"
-         "<rect x=\"0\" y=\"0\" width=\"" + width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n" +
-         canvas.body + "</svg>\n";
+         "<rect x=\"0\" y=\"0\" width=\"" +
+         width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n" + canvas.body + "</svg>\n";
 }
 
 }  // namespace taxweight::datafile

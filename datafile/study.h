@@ -13,9 +13,10 @@ enum class CharacterKind { discrete, continuous };
 
 // A discrete character: each species' state, as an index into `states`.
 struct DiscreteData {
-  static constexpr std::int32_t kLeftOut = -1;  // missing, a gap, polymorphic, or rows that disagree
-  std::vector<std::string> states;        // the states observed among the species coded, in order
-  std::vector<std::int32_t> state_of;     // one entry per species of the study
+  static constexpr std::int32_t kLeftOut =
+      -1;                              // missing, a gap, polymorphic, or rows that disagree
+  std::vector<std::string> states;     // the states observed among the species coded, in order
+  std::vector<std::int32_t> state_of;  // one entry per species of the study
 };
 
 // A continuous character: the measurements of each species, species by
@@ -23,7 +24,8 @@ struct DiscreteData {
 // are left out.
 struct ContinuousData {
   std::vector<float> values;
-  std::vector<std::size_t> start;  // species j's values are values[start[j]] .. values[start[j + 1] - 1]
+  std::vector<std::size_t>
+      start;  // species j's values are values[start[j]] .. values[start[j + 1] - 1]
   std::size_t specimens(std::size_t species) const { return start[species + 1] - start[species]; }
 };
 

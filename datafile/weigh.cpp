@@ -169,8 +169,8 @@ void rounding_notes(const Study& study, const ContinuousData& data,
   }
 }
 
-CharacterWeight weigh_continuous(const Study& study, const Character& c, const WeighOptions& options,
-                                 TableValues& table) {
+CharacterWeight weigh_continuous(const Study& study, const Character& c,
+                                 const WeighOptions& options, TableValues& table) {
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::continuous;

@@ -25,9 +25,10 @@ struct CharacterWeight {
   std::string name;
   CharacterKind kind = CharacterKind::discrete;
   bool weighed = false;
-  std::int32_t species = 0;    // the species the method saw
-  std::int32_t states = 0;     // a discrete character's states among them
-  std::int32_t specimens = 0;  // a continuous character's specimens per species; -1 when they differ
+  std::int32_t species = 0;  // the species the method saw
+  std::int32_t states = 0;   // a discrete character's states among them
+  std::int32_t specimens =
+      0;  // a continuous character's specimens per species; -1 when they differ
   float q = std::numeric_limits<float>::quiet_NaN();  // the q of a continuous character
   float d = std::numeric_limits<float>::quiet_NaN();  // D; NaN also for a degenerate design
   weighting::Weights weights{std::numeric_limits<float>::quiet_NaN(),

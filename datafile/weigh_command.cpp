@@ -4,10 +4,10 @@
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
-#include <stdexcept>
 #include <charconv>
+#include <cstring>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 #include "datafile/data_file_error.h"
@@ -55,7 +55,8 @@ Study read_study(DataInput& input, const WeighRequest& request) {
   return read_table(input, TableOptions{request.kind});
 }
 
-std::string table(const WeighRequest& request, const WeighedStudy& weighed, const std::string& source) {
+std::string table(const WeighRequest& request, const WeighedStudy& weighed,
+                  const std::string& source) {
   switch (request.format) {
     case OutputFormat::text: return text_table(weighed, request.order, request.pairs);
     case OutputFormat::csv: return csv_table(weighed);
@@ -87,8 +88,8 @@ void write_answers(const WeighRequest& request, const Study& study, const Weighe
   const DialogueAnswers answers = dialogue_answers(study, weighed, request.kind);
   if (!answers.left_out.empty() || answers.text.empty()) {
     std::string warning = "taxweight: warning: " + request.answers_path;
-    warning += answers.text.empty() ? " not written, no character fits a dialogue run: "
-                                    : " leaves out: ";
+    warning +=
+        answers.text.empty() ? " not written, no character fits a dialogue run: " : " leaves out: ";
     for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
       warning += (i == 0 ? "" : ", ") + answers.left_out[i];
     }
@@ -101,8 +102,8 @@ void write_answers(const WeighRequest& request, const Study& study, const Weighe
 // An option that takes one of a few words, in any case.
 template <typename Choice>
 void choice_option(CLI::App& command, const std::string& name, const std::string& type,
-                   const std::string& help, const std::vector<std::pair<std::string, Choice>>& choices,
-                   Choice& target) {
+                   const std::string& help,
+                   const std::vector<std::pair<std::string, Choice>>& choices, Choice& target) {
   std::vector<std::string> words;
   for (const auto& choice : choices) words.push_back(choice.first);
   command
@@ -121,7 +122,9 @@ void choice_option(CLI::App& command, const std::string& name, const std::string
 }  // namespace
 
 void add_weigh_options(CLI::App& command, WeighRequest& request) {
-  command.add_option("FILE", request.file, "NEXUS matrix or specimen table (CSV or TSV); - for standard input")
+  command
+      .add_option("FILE", request.file,
+                  "NEXUS matrix or specimen table (CSV or TSV); - for standard input")
       ->required()
       ->type_name("");
   choice_option(command, "--format", "FORMAT", "text (default), csv, json, or nexus (a WTSET)",
@@ -140,27 +143,30 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
       "--discrete", [&request] { request.kind = CharacterKind::discrete; },
       "weigh every column of a table as discrete");
   continuous->excludes(discrete);
-  command.add_option("--alpha", request.weighing.alpha,
-                     "significance level of the table value q (default 0.05)")
+  command
+      .add_option("--alpha", request.weighing.alpha,
+                  "significance level of the table value q (default 0.05)")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             double alpha = 0;
             const auto r = std::from_chars(text.data(), text.data() + text.size(), alpha);
-            if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !(alpha > 0 && alpha < 1)) {
+            if (r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+                !(alpha > 0 && alpha < 1)) {
               return "ALPHA must be a number between 0 and 1, not " + text;
             }
             return {};
           },
           ""))
       ->type_name("ALPHA");
-  command.add_option_function<std::string>(
-             "--q",
-             [&request](const std::string& text) {
-               float q = 0;
-               parse_float(text, q);
-               request.weighing.fixed_q = q;
-             },
-             "one table value q of the Tukey test for every continuous character")
+  command
+      .add_option_function<std::string>(
+          "--q",
+          [&request](const std::string& text) {
+            float q = 0;
+            parse_float(text, q);
+            request.weighing.fixed_q = q;
+          },
+          "one table value q of the Tukey test for every continuous character")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             float q = 0;
@@ -168,16 +174,20 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
           },
           ""))
       ->type_name("Q");
-  choice_option(command, "--weights", "WEIGHTS", "the weights of --format nexus: wd (default) or wa",
+  choice_option(command, "--weights", "WEIGHTS",
+                "the weights of --format nexus: wd (default) or wa",
                 {{"wd", WeightChoice::wd}, {"wa", WeightChoice::wa}}, request.weights);
-  command.add_option("--plot", request.plot_path,
-                     "also draw the weights, and what each continuous character separates, as SVG")
+  command
+      .add_option("--plot", request.plot_path,
+                  "also draw the weights, and what each continuous character separates, as SVG")
       ->type_name("OUT.svg");
-  command.add_flag("--pairs", request.pairs,
-                   "add each continuous character's species means, letter groups and the pairs that "
-                   "differ to the text and JSON tables");
-  command.add_option("--answers", request.answers_path,
-                     "also write the dialogue's answers for the same data to this file")
+  command.add_flag(
+      "--pairs", request.pairs,
+      "add each continuous character's species means, letter groups and the pairs that "
+      "differ to the text and JSON tables");
+  command
+      .add_option("--answers", request.answers_path,
+                  "also write the dialogue's answers for the same data to this file")
       ->type_name("FILE");
 }
 
@@ -196,7 +206,8 @@ int run_weigh(const WeighRequest& request, console::ByteSink& out, console::Byte
     write(out, output);
     return weighed.all_weighed() ? 0 : 1;
   } catch (const DataFileError& error) {
-    const std::string where = error.line() > 0 ? source + ":" + std::to_string(error.line()) : source;
+    const std::string where =
+        error.line() > 0 ? source + ":" + std::to_string(error.line()) : source;
     write(err, "taxweight: " + where + ": " + error.what() + "\n");
     return 2;
   } catch (const OutputFailure& error) {

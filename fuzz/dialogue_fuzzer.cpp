@@ -36,15 +36,17 @@ bool is_failure_report(std::string_view err) {
   if (!first.substr(digits).starts_with(": reading ") || !ends_with(first, ")")) return false;
   const std::string_view second = err.substr(first_end + 1);
   for (int e = 0; e <= static_cast<int>(console::ReadError::end_of_file); ++e) {
-    const std::string line = "Run-time error: " +
-                             std::string(console::read_error_message(static_cast<console::ReadError>(e))) + "\n";
+    const std::string line =
+        "Run-time error: " +
+        std::string(console::read_error_message(static_cast<console::ReadError>(e))) + "\n";
     if (second == line) return true;
   }
   return false;
 }
 
 bool operator==(const test_support::DialogueRun& a, const test_support::DialogueRun& b) {
-  return a.status == b.status && a.out == b.out && a.err == b.err && a.degrees.size() == b.degrees.size();
+  return a.status == b.status && a.out == b.out && a.err == b.err &&
+         a.degrees.size() == b.degrees.size();
 }
 
 }  // namespace

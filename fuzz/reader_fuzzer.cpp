@@ -59,10 +59,22 @@ Trace trace(std::string_view input, std::string_view ops, std::size_t chunk,
       check(i <= limit);  // a reading that consumes nothing would ask forever
       const int op = static_cast<unsigned char>(ops[i % ops.size()]) % 4;
       switch (op) {
-        case 0: reader.read_free_integer(integer, "q"); t.readings.push_back({op, bytes_of(&integer, 4)}); break;
-        case 1: reader.read_free_real(real, "q"); t.readings.push_back({op, bytes_of(&real, 4)}); break;
-        case 2: reader.read_free_text(text, "q"); t.readings.push_back({op, std::string(text.view())}); break;
-        default: reader.read_fixed_integer(integer, "q"); t.readings.push_back({op, bytes_of(&integer, 4)}); break;
+        case 0:
+          reader.read_free_integer(integer, "q");
+          t.readings.push_back({op, bytes_of(&integer, 4)});
+          break;
+        case 1:
+          reader.read_free_real(real, "q");
+          t.readings.push_back({op, bytes_of(&real, 4)});
+          break;
+        case 2:
+          reader.read_free_text(text, "q");
+          t.readings.push_back({op, std::string(text.view())});
+          break;
+        default:
+          reader.read_fixed_integer(integer, "q");
+          t.readings.push_back({op, bytes_of(&integer, 4)});
+          break;
       }
       if (op == 3) check(integer >= -99 && integer <= 999);  // three columns hold no more
     }

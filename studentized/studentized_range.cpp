@@ -105,7 +105,8 @@ class RangeProbability {
     // as wide as that of phi(z) Phi(z - w), 1 / sqrt(2); below, for small w,
     // it is about that of phi^k, 1 / sqrt(k).
     double peak = 1.0 / std::sqrt(1.0 + mode_ * mode_ * (1.0 + 1.0 / n_));
-    peak = std::min(peak, side == Side::above ? kInvSqrt2 : 1.0 / std::sqrt(static_cast<double>(k)));
+    peak =
+        std::min(peak, side == Side::above ? kInvSqrt2 : 1.0 / std::sqrt(static_cast<double>(k)));
     step_ = accuracy.z_step * peak;
     lowest_ = static_cast<int>(std::floor(kLowestZ / step_));
     const int highest = static_cast<int>(std::ceil(kHighestZ / step_));
@@ -127,8 +128,8 @@ class RangeProbability {
     // and w / 2 (where Phi(z) - Phi(z - w) is largest); above, beyond both.
     const double start = side_ == Side::below ? std::min(0.5 * w, mode_) : std::max(0.5 * w, mode_);
     const int count = static_cast<int>(nodes_.size());
-    const int first =
-        std::clamp(static_cast<int>(std::lround(std::min(start, kHighestZ) / step_)) - lowest_, 0, count - 1);
+    const int first = std::clamp(
+        static_cast<int>(std::lround(std::min(start, kHighestZ) / step_)) - lowest_, 0, count - 1);
     double total = term(first, w);
     // Each side ends at the second falling term in a row that adds nothing.
     for (const int direction : {+1, -1}) {
@@ -179,7 +180,9 @@ class RangeProbability {
     const double x = at.z - w;
     const double tail = 0.5 * std::erfc(std::fabs(x) * kInvSqrt2);  // the smaller tail at x
     // Phi(z) - Phi(z - w), from whichever tails avoid cancellation.
-    double inside = x >= 0 ? tail - at.above : at.z <= 0 ? at.below - tail : 1.0 - (at.above + tail);
+    double inside = x >= 0      ? tail - at.above
+                    : at.z <= 0 ? at.below - tail
+                                : 1.0 - (at.above + tail);
     inside = std::max(inside, 0.0);
     if (side_ == Side::below) return at.density * std::pow(inside, n_);
     // Phi(z)^n - inside^n = Phi(z)^n (1 - (1 - ratio)^n), ratio = Phi(z - w) / Phi(z).
@@ -213,10 +216,11 @@ class LogScaleDensity {
       const long double r = 1 / (a * a);
       const long double series =
           (1.0L / 12 -
-           r * (1.0L / 360 - r * (1.0L / 1260 - r * (1.0L / 1680 - r * (1.0L / 1188 - r * (691.0L / 360360)))))) /
+           r * (1.0L / 360 - r * (1.0L / 1260 -
+                                  r * (1.0L / 1680 - r * (1.0L / 1188 - r * (691.0L / 360360)))))) /
           a;
-      log_constant_ = static_cast<double>(std::log(2.0L) +
-                                          0.5L * std::log(a / (2 * std::numbers::pi_v<long double>)) - series);
+      log_constant_ = static_cast<double>(
+          std::log(2.0L) + 0.5L * std::log(a / (2 * std::numbers::pi_v<long double>)) - series);
     }
   }
 
@@ -259,7 +263,8 @@ class LogScaleDensity {
 // the same nodes serve with only g evaluated again.
 class OuterRule {
  public:
-  OuterRule(double log_q0, RangeProbability& range, const LogScaleDensity& g, const Accuracy& accuracy);
+  OuterRule(double log_q0, RangeProbability& range, const LogScaleDensity& g,
+            const Accuracy& accuracy);
 
   // The probability at ln q = x and its derivative in x.
   double probability(double x, double* derivative = nullptr) const;
@@ -333,7 +338,8 @@ void OuterRule::find_peak(double& start, double& width) {
   }
 }
 
-OuterRule::OuterRule(double log_q0, RangeProbability& range, const LogScaleDensity& g, const Accuracy& accuracy)
+OuterRule::OuterRule(double log_q0, RangeProbability& range, const LogScaleDensity& g,
+                     const Accuracy& accuracy)
     : range_(&range), g_(&g), centre_(log_q0) {
   double start = 0;
   double width = 0;
@@ -446,8 +452,8 @@ double solve_range(RangeProbability& range, double log_target, double x0, double
 // laid again whenever x leaves its reach.  The steps are kept inside the
 // bracket found so far, with bisection when one would leave it.  NaN if the
 // search does not settle.
-double solve_studentized(RangeProbability& range, const LogScaleDensity& g, double log_target, double x0,
-                         const Accuracy& accuracy) {
+double solve_studentized(RangeProbability& range, const LogScaleDensity& g, double log_target,
+                         double x0, const Accuracy& accuracy) {
   constexpr double kLongestStep = 8.0;  // in ln q
   const double sign = range.side() == Side::above ? -1.0 : 1.0;
   double lo = -kInf;
@@ -508,7 +514,8 @@ double studentized_range_quantile(double alpha, int k, double df) {
   const double log_target = std::log(side == Side::above ? alpha : 1.0 - alpha);
   RangeProbability range(k, side, kFine);
   // Without the outer integral each step is cheap: solve to the last digits.
-  const double x_infinite = solve_range(range, log_target, std::log(range.typical()), 0.01 * kFine.solve);
+  const double x_infinite =
+      solve_range(range, log_target, std::log(range.typical()), 0.01 * kFine.solve);
   if (df >= kEffectivelyInfiniteDf || std::isnan(x_infinite)) return std::exp(x_infinite);
 
   // A start: the point for infinite df corrected as for k = 2 (Student's t)
@@ -518,7 +525,8 @@ double studentized_range_quantile(double alpha, int k, double df) {
   // coarse search and the fine one.
   const LogScaleDensity g(df);
   const double q_infinite = std::exp(x_infinite);
-  const double x_corrected = x_infinite + std::log1p((0.5 * q_infinite * q_infinite + 1) / (4 * df));
+  const double x_corrected =
+      x_infinite + std::log1p((0.5 * q_infinite * q_infinite + 1) / (4 * df));
   double x0 = x_corrected;
   if (side == Side::above && df <= kHeavyTailDf) {
     const double a = 0.5 * df;

@@ -22,7 +22,8 @@ constexpr std::string_view kUsage = "usage: taxweight-q K DF [ALPHA]";
 
 // A wrong command line: the reason and the usage, on one line.
 int misuse(const std::string& reason) {
-  std::fprintf(stderr, "taxweight-q: %s; %.*s\n", reason.c_str(), static_cast<int>(kUsage.size()), kUsage.data());
+  std::fprintf(stderr, "taxweight-q: %s; %.*s\n", reason.c_str(), static_cast<int>(kUsage.size()),
+               kUsage.data());
   return kMisuse;
 }
 
@@ -35,7 +36,8 @@ int help() {
       "  DF     residual degrees of freedom, a number of at least 1, or inf\n"
       "  ALPHA  upper tail probability, between 0 and 1 (default %.2f)\n"
       "taxweight-q --version prints the version.\n",
-      static_cast<int>(kUsage.size()), kUsage.data(), kDecimals, taxweight::studentized::kMaxMeans, kDefaultAlpha);
+      static_cast<int>(kUsage.size()), kUsage.data(), kDecimals, taxweight::studentized::kMaxMeans,
+      kDefaultAlpha);
   return 0;
 }
 
@@ -60,12 +62,13 @@ std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"
 int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--help") return help();
   if (argc == 2 && std::string_view(argv[1]) == "--version") return version();
-  if (argc < 3 || argc > 4) return misuse("expected 2 or 3 arguments, got " + std::to_string(argc - 1));
+  if (argc < 3 || argc > 4)
+    return misuse("expected 2 or 3 arguments, got " + std::to_string(argc - 1));
 
   int k = 0;
   if (!parse(argv[1], k) || k < 2 || k > taxweight::studentized::kMaxMeans) {
-    return misuse("K must be a whole number from 2 to " + std::to_string(taxweight::studentized::kMaxMeans) + ", not " +
-                  quoted(argv[1]));
+    return misuse("K must be a whole number from 2 to " +
+                  std::to_string(taxweight::studentized::kMaxMeans) + ", not " + quoted(argv[1]));
   }
   double df = 0;
   if (!parse(argv[2], df) || !(df >= 1)) {
@@ -79,11 +82,13 @@ int main(int argc, char** argv) {
   const double q = taxweight::studentized::studentized_range_quantile(alpha, k, df);
   if (!std::isfinite(q)) {
     std::fprintf(stderr, "taxweight-q: %s\n",
-                 std::isnan(q) ? "the upper point could not be computed" : "the upper point is too large for a double");
+                 std::isnan(q) ? "the upper point could not be computed"
+                               : "the upper point is too large for a double");
     return kNoResult;
   }
   char text[400];
-  const auto [stop, error] = std::to_chars(text, text + sizeof text - 1, q, std::chars_format::fixed, kDecimals);
+  const auto [stop, error] =
+      std::to_chars(text, text + sizeof text - 1, q, std::chars_format::fixed, kDecimals);
   if (error != std::errc()) {
     std::fprintf(stderr, "taxweight-q: the upper point is too large to print\n");
     return kNoResult;

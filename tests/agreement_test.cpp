@@ -3,11 +3,11 @@
 // answers that `--answers` writes for the same data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,7 +30,9 @@ using test_support::SeededRandom;
 // A scratch folder for the generated files, removed at the end.
 class Scratch {
  public:
-  Scratch() : path_(std::filesystem::temp_directory_path() / ("taxweight-agreement-" + std::to_string(::getpid()))) {
+  Scratch()
+      : path_(std::filesystem::temp_directory_path() /
+              ("taxweight-agreement-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path_);
   }
   ~Scratch() { std::filesystem::remove_all(path_); }
@@ -73,7 +75,8 @@ std::string bits_of_text(const std::string& text) {
 
 // Runs weigh on `path`, then the dialogue on its answers; every character in
 // the answers must have the same D on both roads. Returns how many were compared.
-std::size_t compare_roads(const Scratch& scratch, const std::string& path, const std::string& what) {
+std::size_t compare_roads(const Scratch& scratch, const std::string& path,
+                          const std::string& what) {
   WeighRequest request;
   request.file = path;
   request.format = OutputFormat::csv;
@@ -85,7 +88,8 @@ std::size_t compare_roads(const Scratch& scratch, const std::string& path, const
   const auto degrees = degrees_of(out.bytes);
   std::ifstream file(request.answers_path, std::ios::binary);
   if (!file) return 0;  // nothing the dialogue can run
-  const std::string answers((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string answers((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
   const auto run = test_support::run_dialogue_in_memory(answers);
   EXPECT_EQ(run.status, 0) << what << ": " << run.err;
   // The characters of the answers are the weighed ones of the mode, in file
@@ -137,10 +141,12 @@ TEST(BothRoads, SpecimenTablesGiveTheSameBits) {
     for (std::size_t c = 0; c < columns; ++c) {
       const double scale = std::pow(10.0, static_cast<double>(random.below(5)));
       decimals[c] = static_cast<int>(random.below(4));
-      for (std::size_t j = 0; j < species; ++j) bases[c * species + j] = scale + static_cast<double>(random.below(3));
+      for (std::size_t j = 0; j < species; ++j)
+        bases[c * species + j] = scale + static_cast<double>(random.below(3));
     }
     std::string csv = "species";
-    for (std::size_t c = 0; c < columns; ++c) csv += std::string(1, delimiter) + "length " + std::to_string(c);
+    for (std::size_t c = 0; c < columns; ++c)
+      csv += std::string(1, delimiter) + "length " + std::to_string(c);
     csv += "\n";
     std::vector<std::string> names;
     for (std::size_t j = 0; j < species; ++j) names.push_back(species_name(random, j));
@@ -154,7 +160,8 @@ TEST(BothRoads, SpecimenTablesGiveTheSameBits) {
         csv += "\n";
       }
     }
-    compared += compare_roads(scratch, scratch.file("table.csv", csv), "table " + std::to_string(table));
+    compared +=
+        compare_roads(scratch, scratch.file("table.csv", csv), "table " + std::to_string(table));
   }
   RecordProperty("characters compared", static_cast<int>(compared));
   EXPECT_GT(compared, 60u);
@@ -170,14 +177,16 @@ TEST(BothRoads, SpeciesTablesAndNexusMatricesGiveTheSameBits) {
     std::vector<std::vector<std::uint32_t>> codes(characters, std::vector<std::uint32_t>(species));
     for (auto& column : codes) {
       const std::uint32_t states = 2 + random.below(6);
-      for (std::size_t j = 0; j < species; ++j) column[j] = j < states ? static_cast<std::uint32_t>(j) : random.below(states);
+      for (std::size_t j = 0; j < species; ++j)
+        column[j] = j < states ? static_cast<std::uint32_t>(j) : random.below(states);
     }
     std::string csv = "species";
     for (std::size_t c = 0; c < characters; ++c) csv += ",colour " + std::to_string(c);
     csv += "\n";
-    std::string nexus = "#NEXUS\nBEGIN DATA;\n  DIMENSIONS NTAX=" + std::to_string(species) +
-                        " NCHAR=" + std::to_string(characters) +
-                        ";\n  FORMAT DATATYPE=STANDARD SYMBOLS=\"0 1 2 3 4 5 6\" MISSING=?;\n  MATRIX\n";
+    std::string nexus =
+        "#NEXUS\nBEGIN DATA;\n  DIMENSIONS NTAX=" + std::to_string(species) +
+        " NCHAR=" + std::to_string(characters) +
+        ";\n  FORMAT DATATYPE=STANDARD SYMBOLS=\"0 1 2 3 4 5 6\" MISSING=?;\n  MATRIX\n";
     for (std::size_t j = 0; j < species; ++j) {
       const std::string name = "taxon_" + std::to_string(j);
       csv += name;
@@ -190,8 +199,10 @@ TEST(BothRoads, SpeciesTablesAndNexusMatricesGiveTheSameBits) {
       nexus += "\n";
     }
     nexus += "  ;\nEND;\n";
-    compared += compare_roads(scratch, scratch.file("species.csv", csv), "species table " + std::to_string(study));
-    compared += compare_roads(scratch, scratch.file("matrix.nex", nexus), "matrix " + std::to_string(study));
+    compared += compare_roads(scratch, scratch.file("species.csv", csv),
+                              "species table " + std::to_string(study));
+    compared += compare_roads(scratch, scratch.file("matrix.nex", nexus),
+                              "matrix " + std::to_string(study));
   }
   RecordProperty("characters compared", static_cast<int>(compared));
   EXPECT_GT(compared, 100u);

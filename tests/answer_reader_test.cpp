@@ -51,13 +51,15 @@ constexpr const char* kUnchangedText = "unchanged           ";
 const std::uint32_t kUnchangedRealBits = std::bit_cast<std::uint32_t>(kUnchangedReal);
 
 Outcome<std::int32_t> free_integer(const std::string& input, std::size_t chunk) {
-  return read_once<std::int32_t>(input, chunk, kUnchanged,
-                                 [](AnswerReader& r, std::int32_t& v) { r.read_free_integer(v, "q"); });
+  return read_once<std::int32_t>(input, chunk, kUnchanged, [](AnswerReader& r, std::int32_t& v) {
+    r.read_free_integer(v, "q");
+  });
 }
 
 Outcome<std::int32_t> fixed_integer(const std::string& input, std::size_t chunk) {
-  return read_once<std::int32_t>(input, chunk, kUnchanged,
-                                 [](AnswerReader& r, std::int32_t& v) { r.read_fixed_integer(v, "q"); });
+  return read_once<std::int32_t>(input, chunk, kUnchanged, [](AnswerReader& r, std::int32_t& v) {
+    r.read_fixed_integer(v, "q");
+  });
 }
 
 Outcome<std::uint32_t> free_real_bits(const std::string& input, std::size_t chunk) {
@@ -88,7 +90,8 @@ void expect_readings(const Case<T> (&cases)[N], Reading reading) {
   for (const std::size_t chunk : kChunks) {
     for (const auto& c : cases) {
       const Outcome<T> got = reading(c.input, chunk);
-      const std::string what = "input " + ::testing::PrintToString(c.input) + ", chunk " + std::to_string(chunk);
+      const std::string what =
+          "input " + ::testing::PrintToString(c.input) + ", chunk " + std::to_string(chunk);
       EXPECT_EQ(got.failure, c.failure) << what;
       EXPECT_EQ(got.value, c.expected) << std::hex << what;
     }
@@ -106,6 +109,7 @@ const std::string kBadField = "Bad value during integer read";
 const std::string kEndOfFile = "End of file";
 
 TEST(FreeInteger, ReadsValuesNullAnswersAndFailures) {
+  // clang-format off
   const Case<std::int32_t> cases[] = {
       {"12\n", 12, ""},           {"  +12  \n", 12, ""},       {" 12 abc\n", 12, ""},
       {"12,34\n", 12, ""},        {"12;34\n", 12, ""},         {"12/\n", 12, ""},
@@ -131,10 +135,12 @@ TEST(FreeInteger, ReadsValuesNullAnswersAndFailures) {
       {"200000000*5\n", 5, ""},
       {"200000001*5\n", kUnchanged, kRepeatOverflow},
   };
+  // clang-format on
   expect_readings(cases, free_integer);
 }
 
 TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
+  // clang-format off
   const Case<std::uint32_t> cases[] = {
       {"4\n", 0x40800000, ""},       {".5\n", 0x3F000000, ""},     {"5.\n", 0x40A00000, ""},
       {"-0.25\n", 0xBE800000, ""},   {"1e3\n", 0x447A0000, ""},    {"1E3\n", 0x447A0000, ""},
@@ -166,6 +172,7 @@ TEST(FreeReal, ConvertsStraightToTheNearestSinglePrecisionValue) {
       {".\n", kUnchangedRealBits, kNoDigits},    {"-.\n", kUnchangedRealBits, kNoDigits},
       {".E5\n", kUnchangedRealBits, kNoDigits},
   };
+  // clang-format on
   expect_readings(cases, free_real_bits);
 }
 
@@ -192,7 +199,8 @@ std::string decimal_text(test_support::SeededRandom& random) {
     // successor with nine significant digits, give or take one in the last.
     const float f = std::ldexp(1.0f + static_cast<float>(random.below(1u << 23)) * 0x1p-23f,
                                static_cast<int>(random.below(40)) - 20);
-    const double halfway = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
+    const double halfway =
+        (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e30f))) / 2;
     char digits[40];
     std::snprintf(digits, sizeof digits, "%.*f", static_cast<int>(random.below(10)), halfway);
     text += digits;
@@ -205,8 +213,8 @@ std::string decimal_text(test_support::SeededRandom& random) {
     }
     if (point == length) text += '.';
   }
-  static constexpr const char* kEnds[] = {"\n", "\r\n", " 7\n", ",\n", "/\n", ";x\n", "\t\n",
-                                          "e2\n", "x\n", ".5\n", "*3\n"};
+  static constexpr const char* kEnds[] = {"\n",   "\r\n", " 7\n", ",\n",  "/\n", ";x\n",
+                                          "\t\n", "e2\n", "x\n",  ".5\n", "*3\n"};
   text += kEnds[random.below(std::size(kEnds))];
   return text;
 }
@@ -249,6 +257,7 @@ TEST(FreeReal, NaNInAnyCase) {
 }
 
 TEST(FreeText, StoresTwentyBytesFilledWithBlanks) {
+  // clang-format off
   const Case<std::string> cases[] = {
       {"Apis-melifera\n", "Apis-melifera       ", ""},
       {"Apis melifera\n", "Apis                ", ""},
@@ -278,10 +287,12 @@ TEST(FreeText, StoresTwentyBytesFilledWithBlanks) {
       {"300000000*Apis\n", kUnchangedText, kRepeatOverflow},
       {"'Apis\n", kUnchangedText, kEndOfFile},
   };
+  // clang-format on
   expect_readings(cases, free_text);
 }
 
 TEST(FixedInteger, ReadsTheFirstThreeColumns) {
+  // clang-format off
   const Case<std::int32_t> cases[] = {
       {"5\n", 5, ""},       {"  5\n", 5, ""},     {"5  \n", 5, ""},     {"12345\n", 123, ""},
       {"1 2\n", 12, ""},    {"-5\n", -5, ""},     {"- 5\n", -5, ""},    {"\n", 0, ""},
@@ -293,6 +304,7 @@ TEST(FixedInteger, ReadsTheFirstThreeColumns) {
       {"5", kUnchanged, kEndOfFile},   {"", kUnchanged, kEndOfFile},
       {"123", 123, kEndOfFile},  // stored, then the line end never comes
   };
+  // clang-format on
   expect_readings(cases, fixed_integer);
 }
 
@@ -390,6 +402,7 @@ TEST(InputFailure, SaysOnWhichLineItWasFound) {
     const char* input;
     int questions;  // free-form integers read before the failing one, or -1 for fixed-column
     std::int64_t line;
+    // clang-format off
   } cases[] = {
       {"x\n", 0, 1},
       {"1\n2\nx\n", 2, 3},
@@ -404,6 +417,7 @@ TEST(InputFailure, SaysOnWhichLineItWasFound) {
       {"5", -1, 2},                      // a fixed-column line needs its line feed
       {"abc\n", -1, 1},
   };
+  // clang-format on
   for (const std::size_t chunk : kChunks) {
     for (const auto& c : cases) {
       StringSource source(c.input, chunk);

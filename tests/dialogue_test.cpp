@@ -31,7 +31,8 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
   return n;
 }
 
-constexpr const char* kOverview = "1\n4\nA\nB\nC\nD\ncolour\n2\nred\nblue\n1\n1\n1\n1\n2\n1\n2\n1\n0\n0\n";
+constexpr const char* kOverview =
+    "1\n4\nA\nB\nC\nD\ncolour\n2\nred\nblue\n1\n1\n1\n1\n2\n1\n2\n1\n0\n0\n";
 
 TEST(Dialogue, EndsWithEndOfProgramAndStatus0) {
   const DialogueRun r = run(kOverview);
@@ -101,8 +102,8 @@ TEST(Dialogue, FailedWritesDoNotStopTheRun) {
 // keeps the 1 of the first, so a third character follows.
 TEST(Dialogue, ANullAnswerKeepsTheAnswerOfThePreviousCharacter) {
   const std::string character = "colour\n2\nred\nblue\n1\n1\n1\n1\n2\n1\n2\n1\n";
-  const DialogueRun r = run("1\n4\nA\nB\nC\nD\n" + character + "1\n" + character + ",\n" +
-                            character + "0\n0\n");
+  const DialogueRun r =
+      run("1\n4\nA\nB\nC\nD\n" + character + "1\n" + character + ",\n" + character + "0\n0\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(count(r.out, "Which taxonomic character will be analyzed?"), 3u);
   EXPECT_EQ(count(r.out, "Do you want to analyze another character?"), 3u);

@@ -18,6 +18,7 @@ TEST(IntegerToFloat, NearestWithTiesToEven) {
   struct Case {
     std::int64_t value;
     float expected;  // exactly representable: the nearest float, worked out by hand
+    // clang-format off
   } cases[] = {
       {0, 0.0f},
       {1, 1.0f},
@@ -36,6 +37,7 @@ TEST(IntegerToFloat, NearestWithTiesToEven) {
       {-16777219, -16777220.0f},
       {std::numeric_limits<std::int64_t>::min(), -9223372036854775808.0f},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(bits(to_float(c.value)), bits(c.expected)) << c.value;
   }

@@ -111,13 +111,14 @@ std::uint32_t real_bits(std::vector<PieceSource::Piece> pieces) {
 TEST(HostileInput, EndlessDigitsStillRoundCorrectly) {
   const std::string tie = "1.000000059604644775390625";  // halfway between 1 and the next float
   const std::string zeros(100'000, '0');
-  EXPECT_EQ(real_bits({{tie}, {zeros}, {"\n"}}), 0x3F800000u);       // a tie: to even
-  EXPECT_EQ(real_bits({{tie}, {zeros}, {"1\n"}}), 0x3F800001u);      // just above: up
+  EXPECT_EQ(real_bits({{tie}, {zeros}, {"\n"}}), 0x3F800000u);   // a tie: to even
+  EXPECT_EQ(real_bits({{tie}, {zeros}, {"1\n"}}), 0x3F800001u);  // just above: up
   EXPECT_EQ(real_bits({{"1.0000000596046447753906249"}, {"9", 100'000}, {"\n"}}), 0x3F800000u);
-  EXPECT_EQ(real_bits({{"1"}, {zeros}, {"\n"}}), 0x7F800000u);       // 1e100000: infinity
+  EXPECT_EQ(real_bits({{"1"}, {zeros}, {"\n"}}), 0x7F800000u);           // 1e100000: infinity
   EXPECT_EQ(real_bits({{"0."}, {zeros}, {"1e100038\n"}}), 0x7CF0BDC2u);  // 1e37
   // A gibibyte of zeros after the point, and an exponent that brings 0.1 back.
-  EXPECT_EQ(real_bits({{"0."}, {std::string(1 << 20, '0'), 1024}, {"1e1073741824\n"}}), 0x3DCCCCCDu);
+  EXPECT_EQ(real_bits({{"0."}, {std::string(1 << 20, '0'), 1024}, {"1e1073741824\n"}}),
+            0x3DCCCCCDu);
 }
 
 TEST(HostileInput, ExtremeExponentsGiveZeroOrInfinity) {
@@ -152,7 +153,8 @@ TEST(HostileDialogue, NamesPassEveryByteThroughUnchanged) {
   const std::string odd = std::string("Ap\0s\xE9\xFF", 6) + "\rx";
   const Ending e = run_pieces({{"1\n1\n" + odd + "\ncolour\n1\nred\n1\n1\n0\n0\n"}});
   EXPECT_EQ(e.status, 0);
-  EXPECT_TRUE(contains(e.out, " * Code:  colour               in " + odd + std::string(12, ' ') + "*\r\n"));
+  EXPECT_TRUE(
+      contains(e.out, " * Code:  colour               in " + odd + std::string(12, ' ') + "*\r\n"));
 }
 
 TEST(HostileDialogue, SpeciesCountsAbove100AreAskedAgainInBothModes) {
@@ -169,8 +171,8 @@ TEST(HostileDialogue, SpeciesCountsAbove100AreAskedAgainInBothModes) {
 
 TEST(HostileDialogue, NineHundredNinetyNineSpecimensOfTwoSpecies) {
   // No spread inside the species: dms = 0 and the one pair differs, D = 5.
-  const Ending e = run_pieces({{"2\n2\nA\nB\nsize\n999\n4\n"}, {"1.25\n", 999}, {"2.5\n", 999},
-                               {"0\n0\n"}});
+  const Ending e =
+      run_pieces({{"2\n2\nA\nB\nsize\n999\n4\n"}, {"1.25\n", 999}, {"2.5\n", 999}, {"0\n0\n"}});
   EXPECT_EQ(e.status, 0);
   EXPECT_TRUE(contains(e.out, "  Enter specimen data** of species B                    *\r\n"));
   EXPECT_TRUE(contains(e.out, "Residual df =1996"));

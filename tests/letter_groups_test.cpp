@@ -26,6 +26,7 @@ TEST(LetterGroups, SmallDesignsWorkedByHand) {
     std::vector<float> means;
     float dms;
     std::vector<std::string> letters;  // in the order of the means
+    // clang-format off
   } cases[] = {
       {"all alike", {1.0f, 1.1f, 1.2f}, 1.0f, {"a", "a", "a"}},
       // The highest mean gets a.
@@ -37,6 +38,7 @@ TEST(LetterGroups, SmallDesignsWorkedByHand) {
       {"on the edge", {2.0f, 4.0f}, 2.0f, {"a", "a"}},
       {"one species", {7.0f}, 1.0f, {"a"}},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(letters_of(c.means, c.dms), c.letters) << c.what;
 }
 

@@ -38,6 +38,7 @@ TEST(DiscreteDegree, TellingCasesToTheLastBit) {
     std::uint32_t g;
     float d;
     bool refused;
+    // clang-format off
   } cases[] = {
       {{3, 2, 1}, 6, 0x3FE89769 /* 1.8171207 */, 2.9571984f, false},
       {{2, 2}, 4, 0x40000000, 0.0f, false},
@@ -53,6 +54,7 @@ TEST(DiscreteDegree, TellingCasesToTheLastBit) {
       {{4, 0}, 0, 0x00000000, 10.0f, true},
       {{2, 0}, 0, 0x00000000, kInf, true},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const DiscreteDegree r = degree_of_counts(c.counts);
     const std::string what = ::testing::PrintToString(c.counts);
@@ -90,6 +92,7 @@ TEST(DiscreteDegree, LargeProductsStayWithinTheMethod) {
   hundred.insert(hundred.end(), {2, 2});
   std::vector<std::int32_t> five_hundred(166, 3);
   five_hundred.push_back(2);
+  // clang-format off
   const Case cases[] = {
       // Beyond the 32-bit range: 59 species, product 2,324,522,934.
       {"19 x 3 and 2", threes_and_a_two, true, 2324522934, 0x403C2590 /* 2.9397926 */,
@@ -108,6 +111,7 @@ TEST(DiscreteDegree, LargeProductsStayWithinTheMethod) {
       {"500 x 1", std::vector<std::int32_t>(500, 1), true, 1, 0x3F800000, 0x40A00000},
       {"250 and 250", {250, 250}, true, 62500, 0x437A0000 /* 250 */, 0x00000000},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const DiscreteDegree r = degree_of_counts(c.counts);
     EXPECT_EQ(r.prod_fits, c.prod_fits) << c.what;
@@ -155,8 +159,8 @@ TEST(ContinuousDegree, AnalysisOfVarianceOfTheWorkedExampleToTheLastBit) {
   EXPECT_EQ(bits(r.sqdcol), 0x42B2AAAAu);  // 89.33333
   EXPECT_EQ(r.sqdres, 1.5f);
   EXPECT_EQ(r.varres, 0.5f);
-  EXPECT_EQ(bits(r.dpres), 0x3F3504F3u);   // 0.7071068
-  EXPECT_EQ(bits(r.dms), 0x403D1EB8u);     // 2.9549999
+  EXPECT_EQ(bits(r.dpres), 0x3F3504F3u);  // 0.7071068
+  EXPECT_EQ(bits(r.dms), 0x403D1EB8u);    // 2.9549999
   EXPECT_EQ(r.cont, 3);
   EXPECT_EQ(r.zsoma, 1.0f);  // of the differences 2, 9 and 7 only the first
   EXPECT_EQ(r.num, 2.0f);
@@ -170,6 +174,7 @@ TEST(ContinuousDegree, PairsWithinTheLeastSignificantDifferenceAreAlike) {
     float dms;
     float zsoma;
     float d;
+    // clang-format off
   } cases[] = {
       {4.0f, 2.0f, 1.0f, 3.3333333f},  // a difference equal to dms counts as alike
       {3.9f, 1.95f, 0.0f, 5.0f},
@@ -177,6 +182,7 @@ TEST(ContinuousDegree, PairsWithinTheLeastSignificantDifferenceAreAlike) {
       {0.0f, 0.0f, 0.0f, 5.0f},
       {-1.0f, -0.5f, 0.0f, 5.0f},
   };
+  // clang-format on
   for (const auto& c : cases) {
     Design design = three_species(c.q);
     const ContinuousDegree r = design.run();
@@ -282,6 +288,7 @@ TEST(Weights, WeightsAndGradeFromTheStoredWD) {
     float d;
     float wd, wa;
     int grade;
+    // clang-format off
   } cases[] = {
       {0.0f, 1.0f, 6.0f, 0},  {5.0f, 6.0f, 1.0f, 4},  {1.0f, 2.0f, 5.0f, 0},
       {2.0f, 3.0f, 4.0f, 1},  {3.0f, 4.0f, 3.0f, 2},  {4.0f, 5.0f, 2.0f, 3},
@@ -292,6 +299,7 @@ TEST(Weights, WeightsAndGradeFromTheStoredWD) {
       {3.3333333f, 4.333333f, 2.666667f, 3},
       {-0.5f, 0.5f, 6.5f, -1},  {5.5f, 6.5f, 0.5f, -1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const Weights w = compute_weights(c.d);
     EXPECT_EQ(w.wd, c.wd) << "D = " << c.d;

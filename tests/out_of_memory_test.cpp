@@ -32,7 +32,8 @@ class FailingSource final : public console::ByteSource {
 };
 
 // The overview's answers: four species, one discrete character.
-constexpr std::string_view kAnswers = "1\n4\nA\nB\nC\nD\ncolour\n2\nred\nblue\n1\n1\n1\n1\n2\n1\n2\n1\n0\n0\n";
+constexpr std::string_view kAnswers =
+    "1\n4\nA\nB\nC\nD\ncolour\n2\nred\nblue\n1\n1\n1\n1\n2\n1\n2\n1\n0\n0\n";
 
 TEST(OutOfMemory, TheScreensSoFarAreWrittenAndTheFailureGoesUp) {
   // Cut after the mode, after the third species, and before the last answer.

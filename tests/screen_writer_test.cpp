@@ -39,6 +39,7 @@ TEST(RenderInteger, RightAlignedSignedOrAsterisks) {
     std::int32_t value;
     int width;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {7, 2, " 7"},       {99, 2, "99"},      {100, 2, "**"},     {0, 2, " 0"},
       {-5, 3, " -5"},     {-10, 2, "**"},     {-99, 3, "-99"},    {9999, 4, "9999"},
@@ -47,6 +48,7 @@ TEST(RenderInteger, RightAlignedSignedOrAsterisks) {
       {-2147483647 - 1, 11, "-2147483648"},
       {-2147483647 - 1, 10, "**********"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(integer_field(c.value, c.width), c.expected) << c.value << " in width " << c.width;
   }
@@ -58,6 +60,7 @@ TEST(RenderFixed, RoundsTheExactValueWithTiesAwayFromZero) {
     int width;
     int decimals;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {2.5f, 6, 4, "2.5000"},  {2.5f, 4, 2, "2.50"},    {0.0f, 6, 4, "0.0000"},
       {0.0f, 4, 2, "0.00"},    {0.5f, 6, 4, "0.5000"},  {0.5f, 4, 2, "0.50"},
@@ -84,6 +87,7 @@ TEST(RenderFixed, RoundsTheExactValueWithTiesAwayFromZero) {
       {1e30f, 40, 2, "      1000000015047466219876700000000.00"},
       {123456.0f, 12, 2, "   123456.00"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(fixed_field(c.value, c.width, c.decimals), c.expected)
         << c.value << " in width " << c.width << " with " << c.decimals << " decimals";
@@ -95,6 +99,7 @@ TEST(RenderFixed, NamesNaNAndInfinities) {
     float value;
     int width;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {kNaN, 4, " NaN"},       {kNaN, 6, "   NaN"},     {-kNaN, 4, " NaN"},
       {kNaN, 3, "NaN"},        {kNaN, 2, "**"},
@@ -103,6 +108,7 @@ TEST(RenderFixed, NamesNaNAndInfinities) {
       {-kInf, 10, " -Infinity"}, {kInf, 3, "Inf"},      {-kInf, 3, "***"},
       {kInf, 2, "**"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(fixed_field(c.value, c.width, 2), c.expected) << c.value << " in width " << c.width;
   }
@@ -151,7 +157,8 @@ struct PathComparison {
     }
     ++compared;
     if (fast == general) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "fast \"" << fast << "\", general \"" << general << "\"";
+    return ::testing::AssertionFailure()
+           << "fast \"" << fast << "\", general \"" << general << "\"";
   }
   // Zero, and normal values from 2^-40 to below 2^24 with at most 11 decimals.
   static bool expected_to_decline(float value, int decimals) {
@@ -215,14 +222,16 @@ TEST(RenderFixedPaths, AgreeOnASweepOfMillionsOfFloats) {
             (static_cast<double>(random.below(2'000'000)) + 0.5) / std::pow(10.0, decimals);
         value = static_cast<float>(boundary);
         const int steps = static_cast<int>(random.below(5)) - 2;
-        for (int s = 0; s < std::abs(steps); ++s) value = std::nextafter(value, steps > 0 ? 1e30f : -1e30f);
+        for (int s = 0; s < std::abs(steps); ++s)
+          value = std::nextafter(value, steps > 0 ? 1e30f : -1e30f);
         const FieldShape shape{24, decimals};
         ASSERT_TRUE(compare(value, shape)) << describe(value, shape);
         continue;
       }
     }
-    const FieldShape shape = i % 2 == 0 ? shapes[random.below(2)]  // the reports' shapes
-                                        : shapes[random.below(static_cast<std::uint32_t>(shapes.size()))];
+    const FieldShape shape = i % 2 == 0
+                                 ? shapes[random.below(2)]  // the reports' shapes
+                                 : shapes[random.below(static_cast<std::uint32_t>(shapes.size()))];
     ASSERT_TRUE(compare(value, shape)) << describe(value, shape);
   }
   RecordProperty("compared", std::to_string(compare.compared));
@@ -232,15 +241,29 @@ TEST(RenderFixedPaths, AgreeOnASweepOfMillionsOfFloats) {
 
 TEST(Line, ComposesItemsWithNothingBetween) {
   auto species_line = [](std::int32_t j) {
-    return std::string(Line().blanks(1).literal("*").blanks(12).literal("Type the species name ")
-                           .integer(j, 2).blanks(16).literal("*").view());
+    return std::string(Line()
+                           .blanks(1)
+                           .literal("*")
+                           .blanks(12)
+                           .literal("Type the species name ")
+                           .integer(j, 2)
+                           .blanks(16)
+                           .literal("*")
+                           .view());
   };
   EXPECT_EQ(species_line(7), " *            Type the species name  7                *");
   EXPECT_EQ(species_line(100), " *            Type the species name **                *");
   EXPECT_EQ(species_line(7).size(), 55u);
 
-  const std::string degree(Line().blanks(1).asterisks(20).blanks(2).literal("D = ")
-                               .fixed(kNaN, 6, 4).blanks(2).asterisks(20).view());
+  const std::string degree(Line()
+                               .blanks(1)
+                               .asterisks(20)
+                               .blanks(2)
+                               .literal("D = ")
+                               .fixed(kNaN, 6, 4)
+                               .blanks(2)
+                               .asterisks(20)
+                               .view());
   EXPECT_EQ(degree, " ********************  D =    NaN  ********************");
 
   // Trailing blanks of a stored text are written.
@@ -271,7 +294,7 @@ TEST(ScreenWriter, ToATerminalEveryLineGoesOutWhole) {
 TEST(ScreenWriter, ElsewhereLinesGatherInBlocksOf8192Bytes) {
   StringSink sink;
   ScreenWriter out(sink, false);
-  const std::string line(100, 'x');  // 102 bytes with the line end
+  const std::string line(100, 'x');                   // 102 bytes with the line end
   for (int i = 0; i < 80; ++i) out.write_line(line);  // 8160 bytes: all still held
   EXPECT_EQ(sink.sizes.size(), 0u);
   out.write_line(std::string(28, 'y'));  // 30 more bytes make 8190: still fits

@@ -21,8 +21,8 @@ namespace {
 
 using taxweight::weighting::SoftExtended;
 
-constexpr bool kHardwareIsExtended =
-    std::numeric_limits<long double>::digits == 64 && std::numeric_limits<long double>::max_exponent == 16384;
+constexpr bool kHardwareIsExtended = std::numeric_limits<long double>::digits == 64 &&
+                                     std::numeric_limits<long double>::max_exponent == 16384;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -68,8 +68,9 @@ bool is_nan(Bits b) { return (b.se & 0x7FFF) == 0x7FFF && (b.sig << 1) != 0; }
 // NaN payloads and signs are free; every other bit must agree.
 bool agree(Bits soft, Bits hard) { return is_nan(hard) ? is_nan(soft) : soft == hard; }
 bool agree(float soft, float hard) {
-  return std::isnan(hard) ? std::isnan(soft)
-                          : std::bit_cast<std::uint32_t>(soft) == std::bit_cast<std::uint32_t>(hard);
+  return std::isnan(hard)
+             ? std::isnan(soft)
+             : std::bit_cast<std::uint32_t>(soft) == std::bit_cast<std::uint32_t>(hard);
 }
 
 std::string hex(Bits b) {
@@ -88,11 +89,13 @@ float to_float(long double v) { return static_cast<float>(v); }
 
 ::testing::AssertionResult Agree(SoftExtended soft, long double hard) {
   if (!agree(bits_of(soft), bits_of(hard))) {
-    return ::testing::AssertionFailure() << "soft " << hex(bits_of(soft)) << ", x87 " << hex(bits_of(hard));
+    return ::testing::AssertionFailure()
+           << "soft " << hex(bits_of(soft)) << ", x87 " << hex(bits_of(hard));
   }
   if (!agree(soft.to_float(), to_float(hard))) {
-    return ::testing::AssertionFailure() << "to_float: soft " << hex(soft.to_float()) << ", x87 "
-                                         << hex(to_float(hard)) << " (of " << hex(bits_of(hard)) << ")";
+    return ::testing::AssertionFailure()
+           << "to_float: soft " << hex(soft.to_float()) << ", x87 " << hex(to_float(hard))
+           << " (of " << hex(bits_of(hard)) << ")";
   }
   return ::testing::AssertionSuccess();
 }
@@ -164,7 +167,8 @@ template <class T>
 T evaluate(const std::vector<Operand>& operands, const std::string& ops) {
   T acc = make<T>(operands.at(0));
   std::size_t next = 1;
-  for (const char op : ops) acc = is_binary(op) ? apply(op, acc, make<T>(operands.at(next++))) : apply(op, acc);
+  for (const char op : ops)
+    acc = is_binary(op) ? apply(op, acc, make<T>(operands.at(next++))) : apply(op, acc);
   return acc;
 }
 
@@ -176,8 +180,8 @@ struct Case {
   const char* name;
   std::vector<Operand> operands;
   std::string ops;
-  Bits expect;                // the extended result
-  std::uint32_t expect_float; // the result rounded to single precision
+  Bits expect;                 // the extended result
+  std::uint32_t expect_float;  // the result rounded to single precision
 };
 
 constexpr std::uint16_t kNeg = 0x8000;
@@ -187,6 +191,7 @@ const Bits kPosInf{0x7FFF, kOne};
 const Bits kNegInf{0xFFFF, kOne};
 
 const std::vector<Case>& adversarial_cases() {
+  // clang-format off
   static const std::vector<Case> cases = {
       // Exact conversions.
       {"smallest float subnormal", {F(FLT_TRUE_MIN)}, "", Bits{0x3F6A, kOne}, 0x00000001},
@@ -306,6 +311,7 @@ const std::vector<Case>& adversarial_cases() {
       {"extended denormal to float", {X(0x8000, 0x0123456789ABCDEF)}, "", Bits{kNeg, 0x0123456789ABCDEF}, 0x80000000},
       {"extended beyond float range", {X(0x4080, kOne)}, "", Bits{0x4080, kOne}, 0x7F800000},
   };
+  // clang-format on
   return cases;
 }
 
@@ -318,7 +324,8 @@ std::string describe(const Case& c) {
 TEST(SoftExtendedTest, AdversarialCasesMatchTheX87) {
   if constexpr (!kHardwareIsExtended) GTEST_SKIP() << "long double is not the x87 format here";
   for (const Case& c : adversarial_cases()) {
-    EXPECT_TRUE(Agree(evaluate<SoftExtended>(c.operands, c.ops), evaluate<long double>(c.operands, c.ops)))
+    EXPECT_TRUE(
+        Agree(evaluate<SoftExtended>(c.operands, c.ops), evaluate<long double>(c.operands, c.ops)))
         << describe(c);
   }
 }
@@ -337,7 +344,8 @@ TEST(SoftExtendedTest, AdversarialCasesGiveTheRecordedResults) {
 
 TEST(SoftExtendedTest, InvalidOperationsGiveNaNEverywhere) {
   const SoftExtended inf(kInf), zero(0.0f), one(1.0f);
-  for (const SoftExtended r : {inf - inf, zero * inf, zero / zero, inf / inf, sqrt(-one), one + SoftExtended(kNaN)}) {
+  for (const SoftExtended r :
+       {inf - inf, zero * inf, zero / zero, inf / inf, sqrt(-one), one + SoftExtended(kNaN)}) {
     EXPECT_TRUE(is_nan(bits_of(r))) << hex(bits_of(r));
     EXPECT_TRUE(std::isnan(r.to_float()));
   }
@@ -361,22 +369,26 @@ class Operands {
   // Boundaries of the float format and values whose few significant bits
   // make exact ties likely.
   float interesting_float() {
-    static const float fixed[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 3.0f, 0x1.000002p0f, 0x1.fffffep-1f,
-                                  FLT_MIN, -FLT_MIN, FLT_TRUE_MIN, 0x1.fffffcp-127f, FLT_MAX, -FLT_MAX,
-                                  kInf, -kInf, kNaN, 0x1p-64f, 0x1p63f, 0x1.fffffep63f, 16777215.0f,
-                                  16777216.0f, 0.1f, 1.0f / 3.0f};
+    static const float fixed[] = {
+        0.0f,          -0.0f,          1.0f,        -1.0f,       0.5f,         3.0f,
+        0x1.000002p0f, 0x1.fffffep-1f, FLT_MIN,     -FLT_MIN,    FLT_TRUE_MIN, 0x1.fffffcp-127f,
+        FLT_MAX,       -FLT_MAX,       kInf,        -kInf,       kNaN,         0x1p-64f,
+        0x1p63f,       0x1.fffffep63f, 16777215.0f, 16777216.0f, 0.1f,         1.0f / 3.0f};
     if (below(3) == 0) return pick(fixed);
     static const std::uint32_t fractions[] = {0, 0x7FFFFF, 0x400000, 0x000001, 0x7FFFFE, 0x400001};
     std::uint32_t fraction = pick(fractions);
     if (below(2) == 0) fraction = 1u << below(23);
     const auto field = static_cast<std::uint32_t>(below(255));  // includes float subnormals
-    return std::bit_cast<float>((static_cast<std::uint32_t>(below(2)) << 31) | (field << 23) | fraction);
+    return std::bit_cast<float>((static_cast<std::uint32_t>(below(2)) << 31) | (field << 23) |
+                                fraction);
   }
 
   // Same binade, so that the difference cancels many bits, or a few ulps away.
   float near(float f) {
     auto b = std::bit_cast<std::uint32_t>(f);
-    if (below(2) == 0) return std::bit_cast<float>((b & 0xFF800000) | (static_cast<std::uint32_t>(rng_()) & 0x7FFFFF));
+    if (below(2) == 0)
+      return std::bit_cast<float>((b & 0xFF800000) |
+                                  (static_cast<std::uint32_t>(rng_()) & 0x7FFFFF));
     b += static_cast<std::uint32_t>(below(5) - 2);
     return std::bit_cast<float>(b ^ (static_cast<std::uint32_t>(below(2)) << 31));
   }
@@ -384,7 +396,8 @@ class Operands {
   Operand float_operand() {
     switch (below(8)) {
       case 0: return I(static_cast<std::int32_t>(rng_()));
-      case 1: case 2: return F(interesting_float());
+      case 1:
+      case 2: return F(interesting_float());
       default: return F(random_float());
     }
   }
@@ -403,15 +416,22 @@ class Operands {
       case 1: field = below(70); break;
       case 2: field = 0x7FFE - below(70); break;
       case 3: field = 16383 - 126 - 40 + below(44); break;  // float subnormals and FLT_MIN
-      case 4: field = 16383 + 124 + below(6); break;         // around FLT_MAX
-      default: field = around_field >= 0 ? around_field - 70 + below(141) : 16383 - 200 + below(401); break;
+      case 4: field = 16383 + 124 + below(6); break;        // around FLT_MAX
+      default:
+        field = around_field >= 0 ? around_field - 70 + below(141) : 16383 - 200 + below(401);
+        break;
     }
     field = std::clamp(field, 0, 0x7FFF);
     std::uint64_t sig = significand();
-    if (field == 0x7FFF) sig = below(2) == 0 ? kOne : sig | kOne | (std::uint64_t{1} << 62);
-    else if (field == 0) sig >>= 1 + below(63);
-    else sig |= kOne;
-    return {static_cast<std::uint16_t>((static_cast<unsigned>(below(2)) << 15) | static_cast<unsigned>(field)), sig};
+    if (field == 0x7FFF)
+      sig = below(2) == 0 ? kOne : sig | kOne | (std::uint64_t{1} << 62);
+    else if (field == 0)
+      sig >>= 1 + below(63);
+    else
+      sig |= kOne;
+    return {static_cast<std::uint16_t>((static_cast<unsigned>(below(2)) << 15) |
+                                       static_cast<unsigned>(field)),
+            sig};
   }
 
  private:
@@ -476,7 +496,8 @@ TEST(SoftExtendedTest, RandomExtendedOperandsMatchTheX87) {
     const long double ha = from_bits<long double>(a), hb = from_bits<long double>(b);
     ASSERT_TRUE(Agree(sa, ha)) << hex(a);  // to_float of every operand
     for (const char op : kBinaryOps) {
-      ASSERT_TRUE(Agree(apply(op, sa, sb), apply(op, ha, hb))) << hex(a) << ' ' << op << ' ' << hex(b);
+      ASSERT_TRUE(Agree(apply(op, sa, sb), apply(op, ha, hb)))
+          << hex(a) << ' ' << op << ' ' << hex(b);
     }
   }
 }
@@ -486,18 +507,21 @@ TEST(SoftExtendedTest, SquareRootsMatchTheX87) {
   Operands draw(0x5C1A7ULL);
   for (int n = 0; n < 200000; ++n) {
     const Bits x = n % 2 == 0 ? draw.extended() : bits_of(make<long double>(draw.float_operand()));
-    ASSERT_TRUE(Agree(sqrt(from_bits<SoftExtended>(x)), std::sqrt(from_bits<long double>(x)))) << hex(x);
+    ASSERT_TRUE(Agree(sqrt(from_bits<SoftExtended>(x)), std::sqrt(from_bits<long double>(x))))
+        << hex(x);
   }
   // Exact squares of 32-bit roots, rounded squares of 64-bit ones, and their
   // neighbours one ulp away: the root lands on or right next to a
   // representable value, where the remainder decides.
   for (int n = 0; n < 100000; ++n) {
     const std::uint64_t wide = draw.bits() | kOne;
-    const long double root = n % 2 == 0 ? static_cast<long double>(wide >> 32) : static_cast<long double>(wide);
+    const long double root =
+        n % 2 == 0 ? static_cast<long double>(wide >> 32) : static_cast<long double>(wide);
     Bits x = bits_of(std::ldexp(root * root, 2 * (draw.below(16000) - 8000) - 64));
     x.sig += static_cast<std::uint64_t>(draw.below(3) - 1);
     if ((x.sig & kOne) == 0) continue;  // stepped out of the binade
-    ASSERT_TRUE(Agree(sqrt(from_bits<SoftExtended>(x)), std::sqrt(from_bits<long double>(x)))) << hex(x);
+    ASSERT_TRUE(Agree(sqrt(from_bits<SoftExtended>(x)), std::sqrt(from_bits<long double>(x))))
+        << hex(x);
   }
 }
 

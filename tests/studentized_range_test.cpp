@@ -53,7 +53,8 @@ Rule make_rule() {
       x -= p1 / derivative;
     }
     rule.node[static_cast<std::size_t>(i)] = static_cast<double>(x);
-    rule.weight[static_cast<std::size_t>(i)] = static_cast<double>(2 / ((1 - x * x) * derivative * derivative));
+    rule.weight[static_cast<std::size_t>(i)] =
+        static_cast<double>(2 / ((1 - x * x) * derivative * derivative));
   }
   return rule;
 }
@@ -64,7 +65,8 @@ double gauss(const F& f, double a, double b) {
   const double half = 0.5 * (b - a);
   const double middle = 0.5 * (a + b);
   double sum = 0;
-  for (std::size_t i = 0; i < rule.node.size(); ++i) sum += rule.weight[i] * f(middle + half * rule.node[i]);
+  for (std::size_t i = 0; i < rule.node.size(); ++i)
+    sum += rule.weight[i] * f(middle + half * rule.node[i]);
   return half * sum;
 }
 
@@ -95,7 +97,8 @@ double range_probability(double w, int k, bool upper) {
     if (!upper) return density(x) * std::pow(inside, n);
     const double tail = above(x);
     const double ratio = above(x + w) / tail;  // 1 - inside / tail
-    const double complement = ratio < 0.5 ? -std::expm1(n * std::log1p(-ratio)) : 1 - std::pow(inside / tail, n);
+    const double complement =
+        ratio < 0.5 ? -std::expm1(n * std::log1p(-ratio)) : 1 - std::pow(inside / tail, n);
     return density(x) * std::pow(tail, n) * complement;
   };
   double sum = 0;
@@ -134,7 +137,9 @@ double studentized_probability(double q, int k, double df, bool upper, double to
   return sum;
 }
 
-double studentized_cdf(double q, int k, double df) { return studentized_probability(q, k, df, false, 1e-14); }
+double studentized_cdf(double q, int k, double df) {
+  return studentized_probability(q, k, df, false, 1e-14);
+}
 
 }  // namespace reference
 
@@ -155,36 +160,107 @@ struct TableEntry {
 
 constexpr TableEntry kTable[] = {
     // alpha = 0.05
-    {0.05, 1, 2, "17.97"},  {0.05, 1, 3, "26.98"},   {0.05, 1, 5, "37.08"},   {0.05, 1, 10, "49.07"},
-    {0.05, 1, 20, "59.56"}, {0.05, 2, 2, "6.08"},    {0.05, 2, 3, "8.33"},    {0.05, 2, 5, "10.88"},
-    {0.05, 2, 10, "13.99"}, {0.05, 2, 20, "16.77"},  {0.05, 3, 2, "4.50"},    {0.05, 3, 3, "5.91"},
-    {0.05, 3, 5, "7.50"},   {0.05, 3, 10, "9.46"},   {0.05, 3, 20, "11.24"},  {0.05, 5, 2, "3.64"},
-    {0.05, 5, 3, "4.60"},   {0.05, 5, 5, "5.67"},    {0.05, 5, 10, "6.99"},   {0.05, 5, 20, "8.21"},
-    {0.05, 6, 2, "3.46"},   {0.05, 10, 2, "3.15"},   {0.05, 10, 3, "3.88"},   {0.05, 10, 5, "4.65"},
-    {0.05, 10, 10, "5.60"}, {0.05, 10, 20, "6.47"},  {0.05, 20, 2, "2.95"},   {0.05, 20, 3, "3.58"},
-    {0.05, 20, 5, "4.23"},  {0.05, 20, 10, "5.01"},  {0.05, 20, 20, "5.71"},  {0.05, 30, 2, "2.89"},
-    {0.05, 30, 3, "3.49"},  {0.05, 30, 5, "4.10"},   {0.05, 30, 10, "4.82"},  {0.05, 30, 20, "5.47"},
-    {0.05, 60, 2, "2.83"},  {0.05, 60, 3, "3.40"},   {0.05, 60, 5, "3.98"},   {0.05, 60, 10, "4.65"},
-    {0.05, 60, 20, "5.24"}, {0.05, 120, 2, "2.80"},  {0.05, 120, 3, "3.36"},  {0.05, 120, 5, "3.92"},
-    {0.05, 120, 10, "4.56"}, {0.05, 120, 20, "5.13"}, {0.05, kInf, 2, "2.77"}, {0.05, kInf, 3, "3.31"},
-    {0.05, kInf, 5, "3.86"}, {0.05, kInf, 10, "4.47"}, {0.05, kInf, 20, "5.01"},
+    {0.05, 1, 2, "17.97"},
+    {0.05, 1, 3, "26.98"},
+    {0.05, 1, 5, "37.08"},
+    {0.05, 1, 10, "49.07"},
+    {0.05, 1, 20, "59.56"},
+    {0.05, 2, 2, "6.08"},
+    {0.05, 2, 3, "8.33"},
+    {0.05, 2, 5, "10.88"},
+    {0.05, 2, 10, "13.99"},
+    {0.05, 2, 20, "16.77"},
+    {0.05, 3, 2, "4.50"},
+    {0.05, 3, 3, "5.91"},
+    {0.05, 3, 5, "7.50"},
+    {0.05, 3, 10, "9.46"},
+    {0.05, 3, 20, "11.24"},
+    {0.05, 5, 2, "3.64"},
+    {0.05, 5, 3, "4.60"},
+    {0.05, 5, 5, "5.67"},
+    {0.05, 5, 10, "6.99"},
+    {0.05, 5, 20, "8.21"},
+    {0.05, 6, 2, "3.46"},
+    {0.05, 10, 2, "3.15"},
+    {0.05, 10, 3, "3.88"},
+    {0.05, 10, 5, "4.65"},
+    {0.05, 10, 10, "5.60"},
+    {0.05, 10, 20, "6.47"},
+    {0.05, 20, 2, "2.95"},
+    {0.05, 20, 3, "3.58"},
+    {0.05, 20, 5, "4.23"},
+    {0.05, 20, 10, "5.01"},
+    {0.05, 20, 20, "5.71"},
+    {0.05, 30, 2, "2.89"},
+    {0.05, 30, 3, "3.49"},
+    {0.05, 30, 5, "4.10"},
+    {0.05, 30, 10, "4.82"},
+    {0.05, 30, 20, "5.47"},
+    {0.05, 60, 2, "2.83"},
+    {0.05, 60, 3, "3.40"},
+    {0.05, 60, 5, "3.98"},
+    {0.05, 60, 10, "4.65"},
+    {0.05, 60, 20, "5.24"},
+    {0.05, 120, 2, "2.80"},
+    {0.05, 120, 3, "3.36"},
+    {0.05, 120, 5, "3.92"},
+    {0.05, 120, 10, "4.56"},
+    {0.05, 120, 20, "5.13"},
+    {0.05, kInf, 2, "2.77"},
+    {0.05, kInf, 3, "3.31"},
+    {0.05, kInf, 5, "3.86"},
+    {0.05, kInf, 10, "4.47"},
+    {0.05, kInf, 20, "5.01"},
     // alpha = 0.01
-    {0.01, 1, 3, "135.0"},  {0.01, 1, 5, "185.6"},   {0.01, 1, 20, "298.0"},  {0.01, 2, 2, "14.04"},
-    {0.01, 2, 3, "19.02"},  {0.01, 2, 5, "24.72"},   {0.01, 2, 10, "31.69"},  {0.01, 3, 2, "8.26"},
-    {0.01, 3, 3, "10.62"},  {0.01, 3, 10, "16.69"},  {0.01, 5, 2, "5.70"},    {0.01, 5, 3, "6.98"},
-    {0.01, 5, 5, "8.42"},   {0.01, 5, 10, "10.24"},  {0.01, 5, 20, "11.93"},  {0.01, 10, 2, "4.48"},
-    {0.01, 10, 3, "5.27"},  {0.01, 10, 5, "6.14"},   {0.01, 10, 10, "7.21"},  {0.01, 20, 2, "4.02"},
-    {0.01, 20, 3, "4.64"},  {0.01, 20, 5, "5.29"},   {0.01, 20, 10, "6.09"},  {0.01, 20, 20, "6.82"},
-    {0.01, 30, 2, "3.89"},  {0.01, 30, 3, "4.45"},   {0.01, 30, 5, "5.05"},   {0.01, 30, 10, "5.76"},
-    {0.01, 30, 20, "6.41"}, {0.01, 60, 2, "3.76"},   {0.01, 60, 3, "4.28"},   {0.01, 60, 5, "4.82"},
-    {0.01, 60, 10, "5.45"}, {0.01, 120, 2, "3.70"},  {0.01, 120, 3, "4.20"},  {0.01, 120, 5, "4.71"},
-    {0.01, 120, 10, "5.30"}, {0.01, 120, 20, "5.83"}, {0.01, kInf, 2, "3.64"}, {0.01, kInf, 3, "4.12"},
-    {0.01, kInf, 5, "4.60"}, {0.01, kInf, 10, "5.16"}, {0.01, kInf, 20, "5.65"},
+    {0.01, 1, 3, "135.0"},
+    {0.01, 1, 5, "185.6"},
+    {0.01, 1, 20, "298.0"},
+    {0.01, 2, 2, "14.04"},
+    {0.01, 2, 3, "19.02"},
+    {0.01, 2, 5, "24.72"},
+    {0.01, 2, 10, "31.69"},
+    {0.01, 3, 2, "8.26"},
+    {0.01, 3, 3, "10.62"},
+    {0.01, 3, 10, "16.69"},
+    {0.01, 5, 2, "5.70"},
+    {0.01, 5, 3, "6.98"},
+    {0.01, 5, 5, "8.42"},
+    {0.01, 5, 10, "10.24"},
+    {0.01, 5, 20, "11.93"},
+    {0.01, 10, 2, "4.48"},
+    {0.01, 10, 3, "5.27"},
+    {0.01, 10, 5, "6.14"},
+    {0.01, 10, 10, "7.21"},
+    {0.01, 20, 2, "4.02"},
+    {0.01, 20, 3, "4.64"},
+    {0.01, 20, 5, "5.29"},
+    {0.01, 20, 10, "6.09"},
+    {0.01, 20, 20, "6.82"},
+    {0.01, 30, 2, "3.89"},
+    {0.01, 30, 3, "4.45"},
+    {0.01, 30, 5, "5.05"},
+    {0.01, 30, 10, "5.76"},
+    {0.01, 30, 20, "6.41"},
+    {0.01, 60, 2, "3.76"},
+    {0.01, 60, 3, "4.28"},
+    {0.01, 60, 5, "4.82"},
+    {0.01, 60, 10, "5.45"},
+    {0.01, 120, 2, "3.70"},
+    {0.01, 120, 3, "4.20"},
+    {0.01, 120, 5, "4.71"},
+    {0.01, 120, 10, "5.30"},
+    {0.01, 120, 20, "5.83"},
+    {0.01, kInf, 2, "3.64"},
+    {0.01, kInf, 3, "4.12"},
+    {0.01, kInf, 5, "4.60"},
+    {0.01, kInf, 10, "5.16"},
+    {0.01, kInf, 20, "5.65"},
 };
 
 std::string rounded(double value, int decimals) {
   char text[64];
-  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   return std::string(text, result.ptr);
 }
 
@@ -193,8 +269,8 @@ TEST(StudentizedRangeQuantile, AgreesWithThePublishedTables) {
     const std::string value = entry.value;
     const int decimals = static_cast<int>(value.size() - value.find('.') - 1);
     const double q = studentized_range_quantile(entry.alpha, entry.k, entry.df);
-    EXPECT_EQ(rounded(q, decimals), value)
-        << "alpha " << entry.alpha << ", k " << entry.k << ", df " << entry.df << ": q = " << rounded(q, 6);
+    EXPECT_EQ(rounded(q, decimals), value) << "alpha " << entry.alpha << ", k " << entry.k
+                                           << ", df " << entry.df << ": q = " << rounded(q, 6);
   }
 }
 
@@ -267,7 +343,8 @@ std::string grid_name(const testing::TestParamInfo<GridPoint>& info) {
 
 INSTANTIATE_TEST_SUITE_P(KMeansDfAlpha, StudentizedRangeGrid,
                          testing::Combine(testing::Values(2, 3, 10, 50, 100),
-                                          testing::Values(1.0, 2.0, 5.0, 7.5, 20.0, 100.0, 1000.0, 1e6, kInf),
+                                          testing::Values(1.0, 2.0, 5.0, 7.5, 20.0, 100.0, 1000.0,
+                                                          1e6, kInf),
                                           testing::Values(0.1, 0.05, 0.01)),
                          grid_name);
 
@@ -296,7 +373,8 @@ std::string far_tail_name(const testing::TestParamInfo<GridPoint>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KMeansDfAlpha, StudentizedRangeFarTail,
-                         testing::Combine(testing::Values(3, 10, 100), testing::Values(1.0, 5.0, 1000.0, kInf),
+                         testing::Combine(testing::Values(3, 10, 100),
+                                          testing::Values(1.0, 5.0, 1000.0, kInf),
                                           testing::Values(1e-6, 1e-10)),
                          far_tail_name);
 
@@ -309,10 +387,12 @@ TEST(StudentizedRange, RejectsArgumentsOutsideItsDomain) {
     int k;
     double df;
   };
-  for (const Shape shape : {Shape{1, 10}, Shape{0, 10}, Shape{most + 1, 10}, Shape{3, 0.99}, Shape{3, -kInf},
-                            Shape{3, nan}}) {
-    EXPECT_TRUE(std::isnan(studentized_range_quantile(0.05, shape.k, shape.df))) << "k " << shape.k << ", df " << shape.df;
-    EXPECT_TRUE(std::isnan(studentized_range_cdf(4.0, shape.k, shape.df))) << "k " << shape.k << ", df " << shape.df;
+  for (const Shape shape : {Shape{1, 10}, Shape{0, 10}, Shape{most + 1, 10}, Shape{3, 0.99},
+                            Shape{3, -kInf}, Shape{3, nan}}) {
+    EXPECT_TRUE(std::isnan(studentized_range_quantile(0.05, shape.k, shape.df)))
+        << "k " << shape.k << ", df " << shape.df;
+    EXPECT_TRUE(std::isnan(studentized_range_cdf(4.0, shape.k, shape.df)))
+        << "k " << shape.k << ", df " << shape.df;
   }
   for (const double alpha : {0.0, 1.0, -0.05, 1.5, nan}) {
     EXPECT_TRUE(std::isnan(studentized_range_quantile(alpha, 3, 10))) << "alpha " << alpha;

@@ -17,7 +17,8 @@ namespace {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-Character discrete(std::string name, std::vector<std::string> states, std::vector<std::int32_t> state_of) {
+Character discrete(std::string name, std::vector<std::string> states,
+                   std::vector<std::int32_t> state_of) {
   Character c;
   c.name = std::move(name);
   c.kind = CharacterKind::discrete;
@@ -144,9 +145,8 @@ TEST(WeighStudy, SaysWhereSinglePrecisionDecides) {
   // digit.
   Study study;
   study.species = {"A", "B", "C"};
-  study.characters.push_back(continuous("clustered", {{10000.00f, 10000.02f},
-                                                      {10000.01f, 10000.03f},
-                                                      {10000.02f, 10000.04f}}));
+  study.characters.push_back(continuous(
+      "clustered", {{10000.00f, 10000.02f}, {10000.01f, 10000.03f}, {10000.02f, 10000.04f}}));
   const CharacterWeight c = weigh_study(study, fixed_q(5.91f)).characters[0];
   ASSERT_TRUE(c.weighed);
   EXPECT_NE(joined_notes(c).find("rounding-sensitive: residual mean square"), std::string::npos)
@@ -167,7 +167,8 @@ TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   study.characters[0].name = "wing, length";  // a comma: quoted
   EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f))),
             "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
-            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative character,4.333333,2.666667,\n"
+            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
+            "character,4.333333,2.666667,\n"
             "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
             "tail,continuous,3,,,,,,,,specimens per species differ: 1 (Bombus) to 2 (Apis)\n");
 }
@@ -208,10 +209,11 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"WA\": 2.666667,\n"
             "    \"note\": \"\"\n"
             "  ");
-  EXPECT_NE(json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
-                      "    \"states\": null,\n    \"specimens\": null,\n    \"q\": null,\n"
-                      "    \"D\": null,\n    \"grade\": null,\n    \"WD\": null,\n    \"WA\": null,\n"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
+                "    \"states\": null,\n    \"specimens\": null,\n    \"q\": null,\n"
+                "    \"D\": null,\n    \"grade\": null,\n    \"WD\": null,\n    \"WA\": null,\n"),
+      std::string::npos)
       << json;
 }
 
@@ -224,13 +226,15 @@ TEST(Exports, JsonReplacesInvalidUtf8) {
 
 TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
-  EXPECT_EQ(nexus_weights(w, WeightChoice::wd, "bees.csv"),
-            "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
-            "BEGIN ASSUMPTIONS;\n"
-            "\t[3 tail: not weighed (specimens per species differ: 1 (Bombus) to 2 (Apis)), weight 1]\n"
-            "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
-            "END;\n");
-  EXPECT_NE(nexus_weights(w, WeightChoice::wa, "bees.csv").find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
+  EXPECT_EQ(
+      nexus_weights(w, WeightChoice::wd, "bees.csv"),
+      "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
+      "BEGIN ASSUMPTIONS;\n"
+      "\t[3 tail: not weighed (specimens per species differ: 1 (Bombus) to 2 (Apis)), weight 1]\n"
+      "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
+      "END;\n");
+  EXPECT_NE(nexus_weights(w, WeightChoice::wa, "bees.csv")
+                .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
 }
 
@@ -243,7 +247,8 @@ TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {
             "'wing'\n2\n5.91\n1\n2\n3\n4\n10\n11\n0\n"
             "0\n");
   EXPECT_EQ(continuous_run.left_out,
-            (std::vector<std::string>{"colour (discrete, and the run is continuous)", "tail (not weighed)"}));
+            (std::vector<std::string>{"colour (discrete, and the run is continuous)",
+                                      "tail (not weighed)"}));
   const auto run = test_support::run_dialogue_in_memory(continuous_run.text);
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.degrees.size(), 1u);
@@ -270,7 +275,8 @@ TEST(Exports, DialogueAnswersKeepNamesAsTheDialogueStoresThem) {
             "0\n");
   const auto run = test_support::run_dialogue_in_memory(answers.text);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Code:  colour of the hind w in It's                *"), std::string::npos);
+  EXPECT_NE(run.out.find("Code:  colour of the hind w in It's                *"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -25,13 +25,13 @@ DegreesOfFreedom degrees_of_freedom(std::int32_t nuto, std::int32_t nex);
 struct ContinuousDegree {
   DegreesOfFreedom gl;
   float rnex = 0.0f, rnuto = 0.0f;  // the counts in single precision
-  float somat = 0.0f;   // grand sum of the measurements
-  float soma2t = 0.0f;  // grand sum of their squares
-  float fc = 0.0f;      // correction factor
+  float somat = 0.0f;               // grand sum of the measurements
+  float soma2t = 0.0f;              // grand sum of their squares
+  float fc = 0.0f;                  // correction factor
   float sqdtot = 0.0f, soma2c = 0.0f, sqdcol = 0.0f, sqdres = 0.0f;  // sums of squares
-  float varres = 0.0f;  // residual mean square
-  float dpres = 0.0f;   // residual standard deviation
-  float dms = 0.0f;     // the least significant difference of the Tukey test
+  float varres = 0.0f;                                               // residual mean square
+  float dpres = 0.0f;                                                // residual standard deviation
+  float dms = 0.0f;       // the least significant difference of the Tukey test
   std::int64_t cont = 0;  // pairs compared
   float zsoma = 0.0f;     // pairs alike: means no further apart than dms
   float num = 0.0f, den = 0.0f;

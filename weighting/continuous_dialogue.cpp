@@ -12,6 +12,7 @@ using console::Line;
 
 namespace {
 
+// clang-format off
 void write_specimens_box(console::ScreenWriter& out, const RunState& run) {
   write_border(out, 54);
   // One character shorter than its borders.
@@ -48,6 +49,7 @@ void write_specimen_box(console::ScreenWriter& out, const RunState& run, std::in
                      .blanks(1).literal("*"));
   write_border(out, 58);
 }
+// clang-format on
 
 }  // namespace
 
@@ -76,7 +78,8 @@ float run_continuous_analysis(console::ScreenWriter& out, console::AnswerReader&
   const std::size_t species = nuto > 0 ? static_cast<std::size_t>(nuto) : 0;
   const std::size_t specimens = t.nex > 0 ? static_cast<std::size_t>(t.nex) : 0;
   std::array<std::span<const float>, table_size(kMaxSpecies)> rows;
-  for (std::size_t j = 0; j < species; ++j) rows[j] = std::span<const float>((*t.dadox)[j]).first(specimens);
+  for (std::size_t j = 0; j < species; ++j)
+    rows[j] = std::span<const float>((*t.dadox)[j]).first(specimens);
   const MeasuredCharacter character{nuto, t.nex, t.qtukey,
                                     std::span<const std::span<const float>>(rows).first(species)};
   return continuous_degree(character, std::span<float>(t.somac).first(species),

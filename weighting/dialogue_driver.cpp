@@ -39,6 +39,7 @@ struct Session {
 
 constexpr console::Question kSpeciesCount = "the number of species";
 
+// clang-format off
 void write_mode_box(console::ScreenWriter& out) {
   write_border(out, 60);
   out.write_line(Line().blanks(1).literal("*").blanks(1)
@@ -102,6 +103,7 @@ void write_closing_prompt_box(console::ScreenWriter& out) {
                          .literal("Type ZER0 to complete the application").blanks(7)
                          .literal("*"));
 }
+// clang-format on
 
 void read_discrete_species_count(Session& s) {
   write_discrete_count_box(s.out);

@@ -20,8 +20,7 @@ class DegreeObserver {
 // 2 when an answer could not be read or the input ended, after the two lines
 // of the failure report on `errors`. Standard output is block-buffered unless
 // `output_is_terminal`.
-int run_dialogue(console::ByteSource& input, console::ByteSink& output,
-                 console::ByteSink& errors, bool output_is_terminal,
-                 DegreeObserver* observer = nullptr);
+int run_dialogue(console::ByteSource& input, console::ByteSink& output, console::ByteSink& errors,
+                 bool output_is_terminal, DegreeObserver* observer = nullptr);
 
 }  // namespace taxweight::weighting

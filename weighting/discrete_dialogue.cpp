@@ -19,6 +19,7 @@ void set_discrete_start_values(DiscreteTables& t) {
 
 namespace {
 
+// clang-format off
 void write_states_box(console::ScreenWriter& out) {
   write_box(out, 59, Line().blanks(1).literal("*").blanks(2)
                          .literal("How many status does this character have in the group?")
@@ -73,6 +74,7 @@ void write_coding_error_box(console::ScreenWriter& out) {
                      .literal("of status in relation to species").blanks(19).literal("*"));
   write_border(out, 54);
 }
+// clang-format on
 
 void name_states(console::ScreenWriter& out, console::AnswerReader& in, DiscreteTables& t) {
   for (t.k = 1; t.k <= t.nusta; ++t.k) {

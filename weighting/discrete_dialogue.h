@@ -17,11 +17,11 @@ namespace taxweight::weighting {
 struct DiscreteTables {
   std::int32_t nusta = 0;  // number of states of the current character
   std::array<console::Name, table_size(kMaxStates)> nomstatus{};
-  std::int32_t k = 0;      // the state being named
+  std::int32_t k = 0;  // the state being named
   // The code matrix: entry(entry(mat, i), j) is 1 when species j has code i.
   std::array<std::array<float, table_size(kMaxSpecies)>, table_size(kMaxStates)> mat{};
-  std::int32_t jcod = 0;   // the code typed for the current species
-  std::int32_t inf = 0;    // the answer to the confirmation
+  std::int32_t jcod = 0;  // the code typed for the current species
+  std::int32_t inf = 0;   // the answer to the confirmation
   std::array<std::int32_t, table_size(kMaxStates)> somasta{};  // species per state
 };
 

@@ -45,8 +45,8 @@ inline float stored_float(float value) {
 inline float to_float(std::int64_t value) {
   const bool negative = value < 0;
   // The magnitude in 64 unsigned bits holds even that of the most negative value.
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
+  std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   const int width = static_cast<int>(std::bit_width(magnitude));
   if (width > 24) {
     const int dropped = width - 24;
@@ -95,11 +95,14 @@ inline constexpr bool kLongDoubleIsExtended = std::numeric_limits<long double>::
 using Extended = SoftExtended;
 #else
 template <bool hardware>
-struct ExtendedChoice { using type = SoftExtended; };
+struct ExtendedChoice {
+  using type = SoftExtended;
+};
 template <>
-struct ExtendedChoice<true> { using type = HardExtended; };
+struct ExtendedChoice<true> {
+  using type = HardExtended;
+};
 using Extended = ExtendedChoice<kLongDoubleIsExtended>::type;
 #endif
-
 
 }  // namespace taxweight::weighting

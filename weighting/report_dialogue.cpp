@@ -10,6 +10,7 @@ using console::Line;
 
 namespace {
 
+// clang-format off
 void write_degree_box(console::ScreenWriter& out, float d) {
   write_border(out, 54);
   out.write_line(Line().blanks(1).asterisks(7).blanks(1)
@@ -50,6 +51,7 @@ void write_character_box(console::ScreenWriter& out, const RunState& run) {
   write_box(out, 54, Line().blanks(1).literal("*").blanks(3).literal("Analyzed character:")
                          .blanks(1).text(run.nomcarac.view()).blanks(9).literal("*"));
 }
+// clang-format on
 
 }  // namespace
 

@@ -14,9 +14,9 @@ struct RunState {
   std::int32_t tipo = 0;  // 1 discrete variables, 2 continuous variables
   std::int32_t nuto = 0;  // number of species
   std::array<console::Name, table_size(kMaxSpecies)> nomuto{};
-  std::int32_t j = 0;     // the species being named
-  console::Name nomcarac{};      // the current character
-  console::FixedText<1> bra{};   // one blank
+  std::int32_t j = 0;           // the species being named
+  console::Name nomcarac{};     // the current character
+  console::FixedText<1> bra{};  // one blank
   std::array<console::FixedText<30>, 5> graud{};
   std::int32_t icod = 0;  // the closing answer
 };

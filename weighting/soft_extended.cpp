@@ -155,12 +155,14 @@ std::uint16_t sign_of(bool negative) { return negative ? kSignBit : 0; }
 SoftExtended zero(bool negative) { return SoftExtended::from_bits(sign_of(negative), 0); }
 
 SoftExtended infinity(bool negative) {
-  return SoftExtended::from_bits(static_cast<std::uint16_t>(sign_of(negative) | kMaxField), kIntegerBit);
+  return SoftExtended::from_bits(static_cast<std::uint16_t>(sign_of(negative) | kMaxField),
+                                 kIntegerBit);
 }
 
 // The x87 "indefinite", the NaN every invalid operation delivers.
 SoftExtended invalid() {
-  return SoftExtended::from_bits(static_cast<std::uint16_t>(kSignBit | kMaxField), kIntegerBit | kQuietBit);
+  return SoftExtended::from_bits(static_cast<std::uint16_t>(kSignBit | kMaxField),
+                                 kIntegerBit | kQuietBit);
 }
 
 SoftExtended pack(bool negative, Rounded r) {
@@ -285,12 +287,14 @@ float SoftExtended::to_float() const {
   const Unpacked u = unpack(*this);
   switch (u.kind) {
     case Kind::kNaN: return std::numeric_limits<float>::quiet_NaN();
-    case Kind::kInfinite: return u.negative ? -std::numeric_limits<float>::infinity()
-                                            : std::numeric_limits<float>::infinity();
+    case Kind::kInfinite:
+      return u.negative ? -std::numeric_limits<float>::infinity()
+                        : std::numeric_limits<float>::infinity();
     case Kind::kZero: return u.negative ? -0.0f : 0.0f;
     case Kind::kFinite: break;
   }
-  return pack_float(u.negative, round_to(U128{0, u.sig}, u.lsb, ff::kSignificandBits, kFloatMinLsb));
+  return pack_float(u.negative,
+                    round_to(U128{0, u.sig}, u.lsb, ff::kSignificandBits, kFloatMinLsb));
 }
 
 SoftExtended operator+(SoftExtended a, SoftExtended b) {

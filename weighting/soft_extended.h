@@ -12,7 +12,7 @@ namespace taxweight::weighting {
 
 class SoftExtended {
  public:
-  SoftExtended() = default;  // +0
+  SoftExtended() = default;                   // +0
   explicit SoftExtended(float value);         // exact
   explicit SoftExtended(std::int32_t value);  // exact
 

@@ -28,11 +28,13 @@ int main(int argc, char** argv) {
   std::printf("%u %u\n", image.width, image.height);
   for (int i = 2; i + 1 < argc; i += 2) {
     const long x = std::strtol(argv[i], nullptr, 10), y = std::strtol(argv[i + 1], nullptr, 10);
-    if (x < 0 || y < 0 || x >= static_cast<long>(image.width) || y >= static_cast<long>(image.height)) {
+    if (x < 0 || y < 0 || x >= static_cast<long>(image.width) ||
+        y >= static_cast<long>(image.height)) {
       std::puts("- - -");
       continue;
     }
-    const png_byte* p = &pixels[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3];
+    const png_byte* p =
+        &pixels[(static_cast<std::size_t>(y) * image.width + static_cast<std::size_t>(x)) * 3];
     std::printf("%d %d %d\n", p[0], p[1], p[2]);
   }
   return 0;

@@ -51,7 +51,8 @@ ContinuousBits ContinuousWeigher::weigh(const Design& design) {
   const auto species = static_cast<std::size_t>(design.species);
   const auto specimens = static_cast<std::size_t>(design.specimens);
   t.rows.resize(species);
-  for (std::size_t j = 0; j < species; ++j) t.rows[j] = design.measurements.subspan(j * specimens, specimens);
+  for (std::size_t j = 0; j < species; ++j)
+    t.rows[j] = design.measurements.subspan(j * specimens, specimens);
   t.somac.resize(species);
   t.mediacol.resize(species);
   const w::MeasuredCharacter character{design.species, design.specimens, design.q, t.rows};

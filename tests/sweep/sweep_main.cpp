@@ -53,7 +53,8 @@ class Digest {
 // Every partition of n into at most kMaxStates parts, largest first: the
 // counts per state of every grouping (the degree depends on the counts
 // alone, not on which state holds which count).
-void for_each_grouping(std::int32_t n, const std::function<void(std::span<const std::int32_t>)>& visit) {
+void for_each_grouping(std::int32_t n,
+                       const std::function<void(std::span<const std::int32_t>)>& visit) {
   std::array<std::int32_t, kMaxStates> counts{};
   std::function<void(std::int32_t, std::int32_t, std::size_t)> place =
       [&](std::int32_t rest, std::int32_t largest, std::size_t used) {
@@ -110,7 +111,8 @@ float decimal(long long hundredths) {
 
 // A fixed linear congruential sequence, the same on every target.
 std::uint32_t scramble(std::int32_t j, std::int32_t i, std::uint32_t seed) {
-  std::uint64_t x = seed * 6364136223846793005u + static_cast<std::uint64_t>(j) * 1442695040888963407u +
+  std::uint64_t x = seed * 6364136223846793005u +
+                    static_cast<std::uint64_t>(j) * 1442695040888963407u +
                     static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15u;
   x ^= x >> 29;
   x *= 0xBF58476D1CE4E5B9u;
@@ -127,45 +129,49 @@ struct Pattern {
 const Pattern kPatterns[] = {
     // Means in steps of 0.5, each species spread by 0.375: pairs cross the
     // least significant difference together as q grows.
-    {"ladder", [](std::int32_t j, std::int32_t i, std::int32_t) {
+    {"ladder",
+     [](std::int32_t j, std::int32_t i, std::int32_t) {
        return 10.0f + 0.5f * static_cast<float>(j - 1) + 0.125f * static_cast<float>((i - 1) % 4);
      }},
     // Two decimals, as a caliper reads them.
-    {"decimal", [](std::int32_t j, std::int32_t i, std::int32_t) {
-       return decimal(2000 + (j * 37 + i * 11) % 200);
-     }},
+    {"decimal", [](std::int32_t j, std::int32_t i,
+                   std::int32_t) { return decimal(2000 + (j * 37 + i * 11) % 200); }},
     // Tightly clustered about 1000, 2^-13 apart: the sums of squares cancel.
-    {"clustered", [](std::int32_t j, std::int32_t i, std::int32_t) {
+    {"clustered",
+     [](std::int32_t j, std::int32_t i, std::int32_t) {
        return 1000.0f + std::ldexp(static_cast<float>((j * 7 + i * 3) % 13), -13);
      }},
     // Clustered about 100, 2^-7 apart: the residual sum of squares keeps only
     // a few of its bits.
-    {"near-clustered", [](std::int32_t j, std::int32_t i, std::int32_t) {
+    {"near-clustered",
+     [](std::int32_t j, std::int32_t i, std::int32_t) {
        return 100.0f + std::ldexp(static_cast<float>((j * 5 + i * 3) % 9), -7);
      }},
     {"identical", [](std::int32_t, std::int32_t, std::int32_t) { return 5.5f; }},
-    {"scattered", [](std::int32_t j, std::int32_t i, std::int32_t) {
+    {"scattered",
+     [](std::int32_t j, std::int32_t i, std::int32_t) {
        return decimal(static_cast<long long>(scramble(j, i, 1) % 1000000));
      }},
-    {"negative", [](std::int32_t j, std::int32_t i, std::int32_t) {
+    {"negative",
+     [](std::int32_t j, std::int32_t i, std::int32_t) {
        return decimal(-100000 - static_cast<long long>(scramble(j, i, 2) % 5000));
      }},
     // Squares below the smallest normal float.
-    {"tiny", [](std::int32_t j, std::int32_t i, std::int32_t) {
-       return std::ldexp(static_cast<float>(1 + (j + i) % 5), -70);
-     }},
+    {"tiny", [](std::int32_t j, std::int32_t i,
+                std::int32_t) { return std::ldexp(static_cast<float>(1 + (j + i) % 5), -70); }},
     // Sums of squares past the largest float.
-    {"huge", [](std::int32_t j, std::int32_t i, std::int32_t) {
-       return std::ldexp(static_cast<float>(1 + (j * 3 + i) % 7), 60);
-     }},
-    {"two-groups", [](std::int32_t j, std::int32_t i, std::int32_t species) {
+    {"huge", [](std::int32_t j, std::int32_t i,
+                std::int32_t) { return std::ldexp(static_cast<float>(1 + (j * 3 + i) % 7), 60); }},
+    {"two-groups",
+     [](std::int32_t j, std::int32_t i, std::int32_t species) {
        return (2 * j <= species ? 1.0f : 2.0f) + std::ldexp(static_cast<float>(i % 8), -10);
      }},
 };
 
 constexpr std::int32_t kSpeciesCounts[] = {1, 2, 3, 4, 5, 7, 10, 16, 25, 50, 100};
 constexpr std::int32_t kSpecimenCounts[] = {1, 2, 3, 4, 6, 10, 25, 60};
-constexpr const char* kQ[] = {"0", "0.5", "1", "2", "2.77", "3.31", "3.5", "4.37", "5", "6.5", "10", "100"};
+constexpr const char* kQ[] = {"0",   "0.5",  "1", "2",   "2.77", "3.31",
+                              "3.5", "4.37", "5", "6.5", "10",   "100"};
 
 int continuous(bool list, std::int32_t only_species) {
   ContinuousWeigher weigher;
@@ -178,16 +184,18 @@ int continuous(bool list, std::int32_t only_species) {
       for (const Pattern& pattern : kPatterns) {
         measurements.clear();
         for (std::int32_t j = 1; j <= species; ++j) {
-          for (std::int32_t i = 1; i <= specimens; ++i) measurements.push_back(pattern.value(j, i, species));
+          for (std::int32_t i = 1; i <= specimens; ++i)
+            measurements.push_back(pattern.value(j, i, species));
         }
         for (const char* q : kQ) {
           const Design design{species, specimens, std::strtof(q, nullptr), measurements};
           const ContinuousBits r = weigher.weigh(design);
           ++designs;
           if (list) {
-            std::printf("species=%d specimens=%d %s q=%s varres=%08x dms=%08x d=%08x wd=%08x wa=%08x\n",
-                        species, specimens, pattern.name, q, bits(r.varres), bits(r.dms), bits(r.d),
-                        bits(r.wd), bits(r.wa));
+            std::printf(
+                "species=%d specimens=%d %s q=%s varres=%08x dms=%08x d=%08x wd=%08x wa=%08x\n",
+                species, specimens, pattern.name, q, bits(r.varres), bits(r.dms), bits(r.d),
+                bits(r.wd), bits(r.wa));
           }
           for (float x : measurements) digest.add(x);  // the inputs too: they must agree first
           digest.add(r.varres);
@@ -206,8 +214,10 @@ int continuous(bool list, std::int32_t only_species) {
 }
 
 int usage() {
-  std::fputs("usage: taxweight_sweep digest discrete FROM TO | list discrete N |"
-             " digest continuous | list continuous SPECIES\n", stderr);
+  std::fputs(
+      "usage: taxweight_sweep digest discrete FROM TO | list discrete N |"
+      " digest continuous | list continuous SPECIES\n",
+      stderr);
   return 2;
 }
 
