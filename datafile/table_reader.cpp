@@ -106,11 +106,11 @@ struct TableData {
   }
 };
 
-class FirstReading final : public RowHandler {
+class FirstReading {
  public:
   FirstReading(TableData& data, Study& study) : data_(data), study_(study) {}
 
-  void header(std::vector<std::string> names) override {
+  void header(std::vector<std::string> names) {
     data_.names = std::move(names);
     data_.columns.resize(data_.names.size() - 1);
     for (Column& column : data_.columns) {
@@ -123,7 +123,7 @@ class FirstReading final : public RowHandler {
     }
   }
 
-  void species(std::string_view name, const TableScanner&) override {
+  void species(std::string_view name, const TableScanner&) {
     const std::int32_t id = data_.species_id(study_, name);
     if (static_cast<std::size_t>(id) == study_.species.size()) {
       study_.species.emplace_back(name);
@@ -136,7 +136,7 @@ class FirstReading final : public RowHandler {
     data_.species_of_row.push_back(id);
   }
 
-  void cell(std::size_t index, std::string_view text, const TableScanner& at) override {
+  void cell(std::size_t index, std::string_view text, const TableScanner& at) {
     Column& column = data_.columns[index];
     switch (column.mode) {
       case Mode::measurements: measurement_cell(column, text, at); break;
@@ -146,7 +146,7 @@ class FirstReading final : public RowHandler {
     }
   }
 
-  void row_end(const TableScanner&) override {}
+  void row_end(const TableScanner&) {}
 
  private:
   void measurement_cell(Column& column, std::string_view text, const TableScanner& at) {
@@ -197,25 +197,25 @@ class FirstReading final : public RowHandler {
 
 // The second reading, for the columns whose texts were dropped: the same
 // rows again, now keeping those columns' texts.
-class SecondReading final : public RowHandler {
+class SecondReading {
  public:
   SecondReading(TableData& data, Study& study) : data_(data), study_(study) {}
 
-  void header(std::vector<std::string> names) override {
+  void header(std::vector<std::string> names) {
     if (names.size() != data_.names.size()) changed(1);
   }
-  void species(std::string_view name, const TableScanner& at) override {
+  void species(std::string_view name, const TableScanner& at) {
     if (row_ >= data_.species_of_row.size() || data_.species_id(study_, name) != data_.species_of_row[row_]) {
       changed(at.row_line());
     }
   }
-  void cell(std::size_t index, std::string_view text, const TableScanner&) override {
+  void cell(std::size_t index, std::string_view text, const TableScanner&) {
     Column& column = data_.columns[index];
     if (column.mode == Mode::second_reading) {
       column.wide.push_back(is_missing(text) ? kMissing : column.texts.intern(text));
     }
   }
-  void row_end(const TableScanner&) override { ++row_; }
+  void row_end(const TableScanner&) { ++row_; }
 
   void check_end(std::int64_t line) const {
     if (row_ != data_.species_of_row.size()) changed(line);

@@ -28,9 +28,8 @@ void* limited_realloc(void* buffer, std::size_t size) {
   return std::realloc(buffer, size);
 }
 
-// The blanks libcsv skips around unquoted fields: spaces, and tabs unless
-// the tab is the delimiter.
-int is_space_or_tab(unsigned char c) { return c == ' ' || c == '\t'; }
+// The blanks libcsv skips around unquoted fields when the tab is the
+// delimiter; else its own test, spaces and tabs, which costs no call.
 int is_space(unsigned char c) { return c == ' '; }
 
 // Line ends in a text: LF, CR LF or a lone CR, each counted once.
@@ -87,15 +86,17 @@ TableScanner::TableScanner(DataInput& input, Layout layout, std::size_t block_by
       parser_(std::make_unique<csv_parser>()) {
   if (csv_init(parser_.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
   csv_set_delim(parser_.get(), static_cast<unsigned char>(layout_.delimiter));
-  csv_set_space_func(parser_.get(), layout_.delimiter == '\t' ? is_space : is_space_or_tab);
+  if (layout_.delimiter == '\t') csv_set_space_func(parser_.get(), is_space);
   csv_set_realloc_func(parser_.get(), limited_realloc);
   csv_set_blk_size(parser_.get(), kGrowthStep);
 }
 
 TableScanner::~TableScanner() { csv_free(parser_.get()); }
 
-void TableScanner::run(RowHandler& rows) {
-  rows_handler_ = &rows;
+void TableScanner::run(FieldCallback field_callback, RowCallback row_callback, void* rows) {
+  on_field_ = field_callback;
+  on_row_ = row_callback;
+  reading_ = {this, rows};
   std::vector<char> block(block_bytes_);
   std::size_t mark = layout_.byte_order_mark ? 3 : 0;  // still to skip
   for (;;) {
@@ -123,7 +124,10 @@ void TableScanner::feed(const char* data, std::size_t size) {
     }
     const bool ends_line = end < size;
     const std::size_t piece = ends_line ? end + 1 : size;
-    if (std::memchr(data, '\0', piece) != nullptr) fail(line_, "the file is not text: it holds a NUL byte");
+    if (const void* nul = std::memchr(data, '\0', piece); nul != nullptr) {
+      parse(data, static_cast<std::size_t>(static_cast<const char*>(nul) - data));  // its faults come first
+      fail(line_, "the file is not text: it holds a NUL byte");
+    }
     parse(data, piece);
     if (end > 0) after_cr_ = false;
     if (ends_line) {
@@ -141,7 +145,7 @@ void TableScanner::feed(const char* data, std::size_t size) {
 }
 
 void TableScanner::parse(const char* data, std::size_t size) {
-  const std::size_t parsed = csv_parse(parser_.get(), data, size, on_field, on_row, this);
+  const std::size_t parsed = csv_parse(parser_.get(), data, size, on_field_, on_row_, &reading_);
   if (failure_) std::rethrow_exception(failure_);
   if (parsed != size || csv_error(parser_.get()) != CSV_SUCCESS) parser_failure();
 }
@@ -157,7 +161,7 @@ void TableScanner::parser_failure() {
 }
 
 void TableScanner::finish() {
-  if (csv_fini(parser_.get(), on_field, on_row, this) != 0) {
+  if (csv_fini(parser_.get(), on_field_, on_row_, &reading_) != 0) {
     const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf), parser_->entry_pos);
     fail(line_of(field), "a quoted field is not closed");
   }
@@ -167,48 +171,22 @@ void TableScanner::finish() {
   if (rows_ == 0) fail(header_line_, "a header and no rows below it");
 }
 
-void TableScanner::on_field(void* text, std::size_t size, void* self) {
-  auto* scanner = static_cast<TableScanner*>(self);
-  if (scanner->failure_) return;
-  try {
-    scanner->field(std::string_view(static_cast<const char*>(text), size));
-  } catch (...) {
-    scanner->failure_ = std::current_exception();
-  }
-}
-
-void TableScanner::on_row(int /*terminator*/, void* self) {
-  auto* scanner = static_cast<TableScanner*>(self);
-  if (scanner->failure_) return;
-  try {
-    scanner->row();
-  } catch (...) {
-    scanner->failure_ = std::current_exception();
-  }
-}
-
-void TableScanner::field(std::string_view raw) {
-  if (field_index_ == 0) row_line_ = line_of(raw);
-  row_bytes_ += raw.size() + 1;
-  if (row_bytes_ > kMaxLineBytes) fail(row_line_, "a line longer than 16 MiB");
-  const std::string_view text = trim_blanks(raw);
-  const std::size_t index = field_index_++;
+TableScanner::Role TableScanner::rare_field(std::string_view cell, std::size_t index) {
   if (in_header_) {
     if (index == kMaxColumns) fail(row_line_, "more than 65536 columns");
-    names_.emplace_back(text);
-    return;
+    names_.emplace_back(cell);
+    return Role::none;
   }
   if (index == 0) {
-    no_species_ = text.empty();
-    if (!no_species_) rows_handler_->species(text, *this);
-  } else if (no_species_) {
-    if (!text.empty()) fail(row_line_, "a row without a species name: its first cell is empty");
-  } else if (index < columns_) {
-    rows_handler_->cell(index - 1, text, *this);
-  }  // beyond the header's columns: counted, and told at the row's end
+    no_species_ = cell.empty();
+    return no_species_ ? Role::none : Role::species;
+  }
+  if (no_species_ && !cell.empty()) fail(row_line_, "a row without a species name: its first cell is empty");
+  return Role::none;  // beyond the header's columns: counted, and told at the row's end
 }
 
-void TableScanner::row() {
+// The row's role: the header, a data row (as Role::character), or none.
+TableScanner::Role TableScanner::row() {
   const std::size_t found = field_index_;
   field_index_ = 0;
   row_bytes_ = 0;
@@ -217,12 +195,11 @@ void TableScanner::row() {
     in_header_ = false;
     columns_ = found;
     header_line_ = row_line_;
-    rows_handler_->header(std::move(names_));
-    return;
+    return Role::header;
   }
   if (no_species_) {  // every cell empty: a blank row
     no_species_ = false;
-    return;
+    return Role::none;
   }
   if (found != columns_) {
     fail(row_line_, std::to_string(found) + (found == 1 ? " field" : " fields") + " where the header has " +
@@ -230,7 +207,7 @@ void TableScanner::row() {
   }
   if (rows_ == kMaxRows) fail(row_line_, "more than 2147483647 rows");
   ++rows_;
-  rows_handler_->row_end(*this);
+  return Role::character;
 }
 
 void TableScanner::fail(std::int64_t line, const std::string& what) const { throw DataFileError(line, what); }

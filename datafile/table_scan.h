@@ -13,6 +13,7 @@
 
 #include "datafile/data_input.h"
 #include "datafile/study.h"
+#include "datafile/table_cells.h"
 #include "datafile/table_reader.h"
 
 struct csv_parser;
@@ -43,34 +44,23 @@ struct Layout {
 // first 64 KiB, without consuming them. Throws DataFileError for UTF-16 text.
 Layout detect_layout(DataInput& input);
 
-class TableScanner;
-
-// Receives the rows of a table. Whatever it throws ends the reading and is
-// thrown again by TableScanner::run.
-class RowHandler {
- public:
-  // The header's cells, the species column's first; at least two.
-  virtual void header(std::vector<std::string> names) = 0;
-  // The species of a data row, not empty; then every character cell of the
-  // row (column 0 is the first character), trimmed; then row_end.
-  virtual void species(std::string_view name, const TableScanner& at) = 0;
-  virtual void cell(std::size_t column, std::string_view text, const TableScanner& at) = 0;
-  virtual void row_end(const TableScanner& at) = 0;
-
- protected:
-  ~RowHandler() = default;
-};
-
-// One reading of the table from the current position of `input`.
+// One reading of the table from the current position of `input`, handing
+// its rows to a handler `rows` with these members (whatever they throw ends
+// the reading and is thrown again by run):
 //
-// Lines are counted from 1 at every LF, CR LF or lone CR, inside quotes or
-// not. Blank lines, lines of blanks and rows whose cells are all empty are
-// skipped (spreadsheets export empty rows as ",,,"). Faults thrown as
-// DataFileError with their line: a NUL byte, a misplaced or unclosed quote,
-// a field or line beyond its limit, more than kMaxColumns columns, a header
-// with the species column only, a row with another number of fields than
-// the header or without a species name, an empty file, no header, a header
-// and no rows.
+//   void header(std::vector<std::string> names);  // every header cell, at least two
+//   void species(std::string_view name, const TableScanner& at);  // a data row's first cell, not empty
+//   void cell(std::size_t column, std::string_view text, const TableScanner& at);  // column 0: the first character
+//   void row_end(const TableScanner& at);
+//
+// Cells come trimmed of blanks. Lines are counted from 1 at every LF, CR LF
+// or lone CR, inside quotes or not. Blank lines, lines of blanks and rows
+// whose cells are all empty are skipped (spreadsheets export empty rows as
+// ",,,"). Faults thrown as DataFileError with their line: a NUL byte, a
+// misplaced or unclosed quote, a field or line beyond its limit, more than
+// kMaxColumns columns, a header with the species column only, a row with
+// another number of fields than the header or without a species name, an
+// empty file, no header, a header and no rows.
 class TableScanner {
  public:
   TableScanner(DataInput& input, Layout layout, std::size_t block_bytes = kBlockBytes);
@@ -78,20 +68,75 @@ class TableScanner {
   TableScanner(const TableScanner&) = delete;
   TableScanner& operator=(const TableScanner&) = delete;
 
-  void run(RowHandler& rows);
+  template <typename Rows>
+  void run(Rows& rows) {
+    run(&on_field<Rows>, &on_row<Rows>, &rows);
+  }
 
   // The line where a field being handed out begins (its text may hold line
   // ends), and where the current row begins.
   std::int64_t line_of(std::string_view field) const;
   std::int64_t row_line() const { return row_line_; }
-  // The data rows so far.
-  std::size_t rows() const { return rows_; }
 
  private:
-  static void on_field(void* text, std::size_t size, void* self);
-  static void on_row(int terminator, void* self);
-  void field(std::string_view raw);
-  void row();
+  using FieldCallback = void (*)(void*, std::size_t, void*);
+  using RowCallback = void (*)(int, void*);
+  struct Reading {
+    TableScanner* scanner;
+    void* rows;
+  };
+  enum class Role { none, header, species, character };
+
+  // libcsv's callbacks: C frames, which no exception may cross.
+  template <typename Rows>
+  static void on_field(void* text, std::size_t size, void* data) {
+    const Reading& reading = *static_cast<Reading*>(data);
+    TableScanner& scanner = *reading.scanner;
+    if (scanner.failure_) return;
+    try {
+      std::string_view cell(static_cast<const char*>(text), size);
+      switch (scanner.field(cell)) {
+        case Role::character:
+          static_cast<Rows*>(reading.rows)->cell(scanner.field_index_ - 2, cell, scanner);
+          break;
+        case Role::species: static_cast<Rows*>(reading.rows)->species(cell, scanner); break;
+        case Role::header:
+        case Role::none: break;
+      }
+    } catch (...) {
+      scanner.failure_ = std::current_exception();
+    }
+  }
+  template <typename Rows>
+  static void on_row(int /*terminator*/, void* data) {
+    const Reading& reading = *static_cast<Reading*>(data);
+    TableScanner& scanner = *reading.scanner;
+    if (scanner.failure_) return;
+    try {
+      switch (scanner.row()) {
+        case Role::character: static_cast<Rows*>(reading.rows)->row_end(scanner); break;
+        case Role::header: static_cast<Rows*>(reading.rows)->header(std::move(scanner.names_)); break;
+        case Role::species:
+        case Role::none: break;
+      }
+    } catch (...) {
+      scanner.failure_ = std::current_exception();
+    }
+  }
+
+  // The field's role, its text trimmed in place; the structure's faults.
+  Role field(std::string_view& cell) {
+    if (field_index_ == 0) row_line_ = line_of(cell);
+    row_bytes_ += cell.size() + 1;
+    if (row_bytes_ > kMaxLineBytes) fail(row_line_, "a line longer than 16 MiB");
+    cell = trim_blanks(cell);
+    const std::size_t index = field_index_++;
+    if (index != 0 && index < columns_ && !no_species_) return Role::character;
+    return rare_field(cell, index);
+  }
+  Role rare_field(std::string_view cell, std::size_t index);
+  Role row();
+  void run(FieldCallback on_field, RowCallback on_row, void* rows);
   void feed(const char* data, std::size_t size);
   void parse(const char* data, std::size_t size);
   [[noreturn]] void parser_failure();
@@ -102,7 +147,9 @@ class TableScanner {
   Layout layout_;
   std::size_t block_bytes_;
   std::unique_ptr<csv_parser> parser_;
-  RowHandler* rows_handler_ = nullptr;
+  FieldCallback on_field_ = nullptr;
+  RowCallback on_row_ = nullptr;
+  Reading reading_{};
   std::exception_ptr failure_;
 
   std::int64_t line_ = 1;   // the line of the bytes being parsed
@@ -111,7 +158,7 @@ class TableScanner {
 
   bool in_header_ = true;
   std::vector<std::string> names_;
-  std::size_t columns_ = 0;
+  std::size_t columns_ = 0;  // the header's fields; 0 while it is read
   std::size_t field_index_ = 0;
   std::size_t row_bytes_ = 0;
   std::int64_t row_line_ = 1;

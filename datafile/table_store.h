@@ -2,9 +2,12 @@
 // appearance, and append-only arrays that grow in bounded steps.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -93,38 +96,75 @@ class TextDictionary {
   TextIndex index_;
 };
 
-// An append-only array in chunks of 2^14 elements, the first of which grows
-// as a vector does: a short column costs little, a long one never more than
-// one chunk beyond its size, and no append copies more than one chunk.
+// An append-only array: a first chunk that grows as a vector does, then
+// chunks of 2^14 elements mapped from the system directly, so that a short
+// column costs little, a long one at most a chunk beyond its size, no append
+// copies more than a chunk, and a column's memory goes back to the system as
+// soon as it is released, whatever the allocator keeps for itself.
 template <typename T>
 class ChunkedArray {
  public:
   static constexpr std::size_t kChunkBits = 14;
   static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
 
+  ChunkedArray() = default;
+  ~ChunkedArray() { release(); }
+  ChunkedArray(ChunkedArray&& other) noexcept { swap(other); }
+  ChunkedArray& operator=(ChunkedArray&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ChunkedArray(const ChunkedArray&) = delete;
+  ChunkedArray& operator=(const ChunkedArray&) = delete;
+
   void push_back(T value) {
-    if (chunks_.empty() || chunks_.back().size() == kChunk) {
-      chunks_.emplace_back();
-      if (chunks_.size() > 1) chunks_.back().reserve(kChunk);
+    if (filled_ == kChunk) {
+      chunks_.push_back(map_chunk());
+      filled_ = 0;
     }
-    chunks_.back().push_back(value);
+    if (chunks_.empty()) {
+      first_.push_back(value);
+      if (first_.size() == kChunk) filled_ = kChunk;
+      return;
+    }
+    chunks_.back()[filled_++] = value;
   }
-  std::size_t size() const {
-    return chunks_.empty() ? 0 : (chunks_.size() - 1) * kChunk + chunks_.back().size();
+  std::size_t size() const { return chunks_.empty() ? first_.size() : chunks_.size() * kChunk + filled_; }
+  T operator[](std::size_t i) const {
+    return i < kChunk ? first_[i] : chunks_[(i >> kChunkBits) - 1][i & (kChunk - 1)];
   }
-  T operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
   // Calls f(i, value) for every element in order.
   template <typename F>
   void for_each(F&& f) const {
     std::size_t i = 0;
-    for (const std::vector<T>& chunk : chunks_) {
-      for (const T value : chunk) f(i++, value);
+    for (const T value : first_) f(i++, value);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const std::size_t n = c + 1 == chunks_.size() ? filled_ : kChunk;
+      for (std::size_t k = 0; k < n; ++k) f(i++, chunks_[c][k]);
     }
   }
-  void release() { std::vector<std::vector<T>>().swap(chunks_); }
+  void release() {
+    for (T* chunk : chunks_) ::munmap(chunk, sizeof(T) * kChunk);
+    std::vector<T*>().swap(chunks_);
+    std::vector<T>().swap(first_);
+    filled_ = 0;
+  }
 
  private:
-  std::vector<std::vector<T>> chunks_;
+  static T* map_chunk() {
+    void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void swap(ChunkedArray& other) noexcept {
+    first_.swap(other.first_);
+    chunks_.swap(other.chunks_);
+    std::swap(filled_, other.filled_);
+  }
+
+  std::vector<T> first_;
+  std::vector<T*> chunks_;  // mapped, after the first
+  std::size_t filled_ = 0;  // in the last mapped chunk; kChunk when the first is full and none is mapped yet
 };
 
 }  // namespace taxweight::datafile::table
