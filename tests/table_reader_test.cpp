@@ -166,6 +166,29 @@ TEST(TableFixtures, ForcedContinuousLeavesATextColumnUnreadableWithItsCell) {
   expect_continuous(study.characters[2], "pronotum length (mm)", {{2.5f}, {2.1f}, {1.8f}, {2.5f}});
 }
 
+// A column's kind is known at the end: a text after measurements makes it
+// discrete, with the measurements' texts as states; a column of missing
+// cells only stays continuous; "inf" and "nan" are texts.
+TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
+  {
+    const Study study = read_bytes("species,setae\nLasius niger,11\nLasius niger,11\nMyrmica rubra,12\n"
+                                   "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kOut, 1},
+                    {"Myrmica rubra: rows disagree (12, n.d.)"});
+  }
+  {
+    const Study study = read_bytes("species,spurs\nLasius niger,\nLasius niger,NA\nMyrmica rubra,?\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_continuous(study.characters[0], "spurs", {{}, {}});
+  }
+  {
+    const Study study = read_bytes("species,ratio\nLasius niger,1.5\nLasius niger,inf\nMyrmica rubra,nan\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_discrete(study.characters[0], "ratio", {"nan"}, {kOut, 0}, {"Lasius niger: rows disagree (1.5, inf)"});
+  }
+}
+
 // The same bytes in blocks of every small size, and through a pipe, give
 // the same study: no field, quote, CR LF or byte-order mark is split wrongly
 // at a block's edge.
