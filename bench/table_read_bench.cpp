@@ -6,12 +6,16 @@
 //       (default 100 species x 1000 specimens x 20 characters, about 15 MB)
 //   taxweight_table_bench read FILE    read_table once: time, peak memory
 //   taxweight_table_bench bare FILE    the floor once: time, peak memory
+//   taxweight_table_bench compare FILE [PAIRS]
+//       both in turn, PAIRS times (default 21): the median of each and of
+//       the ratios pair by pair, which holds when the machine's speed drifts
 //   taxweight_table_bench [Google Benchmark flags]
 //       both on a generated default table, alternately
 #include <benchmark/benchmark.h>
 #include <csv.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +25,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafile/data_input.h"
 #include "datafile/table_reader.h"
@@ -135,6 +140,33 @@ void BM_bare_pass(benchmark::State& state) {
 BENCHMARK(BM_bare_pass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_read_table)->Unit(benchmark::kMillisecond);
 
+double milliseconds(std::size_t (*run)(const std::string&), const std::string& path) {
+  const auto start = std::chrono::steady_clock::now();
+  benchmark::DoNotOptimize(run(path));
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+int compare(const std::string& path, int pairs) {
+  std::vector<double> reads, bares, ratios;
+  for (int i = 0; i < pairs; ++i) {
+    const bool read_first = i % 2 == 0;  // either order as often
+    const double a = read_first ? milliseconds(read_study, path) : 0.0;
+    const double b = milliseconds(bare_pass, path);
+    const double r = read_first ? a : milliseconds(read_study, path);
+    reads.push_back(r);
+    bares.push_back(b);
+    ratios.push_back(r / b);
+  }
+  std::printf("read_table %.1f ms, bare pass %.1f ms, ratio %.3f (medians of %d pairs)\n", median(reads),
+              median(bares), median(ratios), pairs);
+  return 0;
+}
+
 int timed(std::size_t (*run)(const std::string&), const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const std::size_t values = run(path);
@@ -158,6 +190,7 @@ int main(int argc, char** argv) {
   try {
     if (mode == "read") return timed(read_study, argv[2]);
     if (mode == "bare") return timed(bare_pass, argv[2]);
+    if (mode == "compare") return compare(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 2;

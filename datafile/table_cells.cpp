@@ -2,7 +2,6 @@
 #include "datafile/table_cells.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cstdint>
 #include <string>
@@ -60,85 +59,54 @@ bool at_least_one(std::string_view text) {
   return magnitude > 0;
 }
 
-// from_chars, with the cell's sign and its mark told apart: the value, or
-// nothing when the text is not all a number or the number is beyond the
-// largest float.
-std::optional<float> convert(std::string_view number, bool negative) {
-  float value = 0.0f;
-  const char* const end = number.data() + number.size();
-  const auto result = std::from_chars(number.data(), end, value);
-  if (result.ptr != end) return std::nullopt;
-  if (result.ec == std::errc::result_out_of_range) {
-    if (at_least_one(number)) return std::nullopt;
-    return negative ? -0.0f : 0.0f;
-  }
-  if (result.ec != std::errc()) return std::nullopt;
-  return value;
+// The cell's value, from_chars having read it out of range: zero below the
+// least float, nothing beyond the largest.
+std::optional<float> out_of_range(std::string_view number) {
+  if (at_least_one(number)) return std::nullopt;
+  return number.front() == '-' ? -0.0f : 0.0f;
 }
 
-// The common measurement, [-]digits[mark digits] with at most nine digits
-// and a value below 2^24 before the mark is placed: m / 10^k with both
-// operands exact in single precision, so that the one correctly rounded
-// division gives the nearest float, the value from_chars gives (the
-// dialogue reads a measurement so too). Nothing when the cell is another
-// text, for the full rule to read.
-std::optional<float> plain_decimal(std::string_view number, bool negative, bool decimal_comma) {
-#if FLT_EVAL_METHOD == 0  // float division rounds once, to single precision
-  static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-  std::uint32_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool mark = false;
-  for (std::size_t i = negative ? 1 : 0; i < number.size(); ++i) {
-    const char c = number[i];
-    if (is_digit(c)) {
-      if (++digits > 9) return std::nullopt;
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-      decimals += mark ? 1 : 0;
-    } else if (!mark && (c == '.' || (decimal_comma && c == ','))) {
-      mark = true;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (digits == 0 || mantissa > (1u << 24)) return std::nullopt;
-  const float value = static_cast<float>(mantissa) / kPowersOfTen[decimals];
-  return negative ? -value : value;
-#else
-  (void)number;
-  (void)negative;
-  (void)decimal_comma;
+// A decimal comma as a point, for from_chars.
+std::optional<float> with_comma(std::string_view number, std::size_t comma) {
+  std::string text(number);
+  text[comma] = '.';
+  float value = 0.0f;
+  const char* const end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc()) return value;
+  if (result.ec == std::errc::result_out_of_range) return out_of_range(text);
   return std::nullopt;
-#endif
 }
 
 }  // namespace
 
 // from_chars reads the same decimal syntax but for the plus sign, the
 // decimal comma, and "inf" and "nan", so only those are looked at here.
-std::optional<float> read_measurement(std::string_view cell, bool decimal_comma, DecimalReading reading) {
-  if (cell.empty()) return std::nullopt;
-  std::string_view number = cell;
-  if (number.front() == '+') {
-    number.remove_prefix(1);
-    if (!number.empty() && number.front() == '-') return std::nullopt;
+std::optional<float> read_measurement(std::string_view cell, bool decimal_comma) {
+  const char* first = cell.data();
+  const char* const end = first + cell.size();
+  if (first == end) return std::nullopt;
+  if (*first == '+') {
+    ++first;
+    if (first == end || *first == '-') return std::nullopt;
   }
-  const bool negative = !number.empty() && number.front() == '-';
-  const std::size_t lead = negative ? 1 : 0;
-  if (number.size() == lead || !(is_digit(number[lead]) || number[lead] == '.' || number[lead] == ',')) {
+  const char* const lead = *first == '-' ? first + 1 : first;
+  if (lead == end || !(is_digit(*lead) || *lead == '.' || *lead == ',')) {
     return std::nullopt;  // no digit, or a word: "inf", "nan"
   }
-  if (reading == DecimalReading::one_pass_when_plain) {
-    if (const std::optional<float> value = plain_decimal(number, negative, decimal_comma)) return value;
-  }
+  const std::string_view number(first, static_cast<std::size_t>(end - first));
   if (decimal_comma) {
     if (const std::size_t comma = number.find(','); comma != std::string_view::npos) {
-      std::string with_point(number);
-      with_point[comma] = '.';
-      return convert(with_point, negative);
+      return with_comma(number, comma);
     }
   }
-  return convert(number, negative);
+  float value = 0.0f;
+  const auto result = std::from_chars(first, end, value);
+  if (result.ptr != end) return std::nullopt;
+  if (result.ec == std::errc()) return value;
+  if (result.ec == std::errc::result_out_of_range) return out_of_range(number);
+  return std::nullopt;
 }
 
 }  // namespace taxweight::datafile::table

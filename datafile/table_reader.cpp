@@ -50,10 +50,11 @@ enum class Mode {
 };
 enum class Ids { none, narrow, wide };
 
-struct Column {
+struct alignas(64) Column {  // what each cell reads, on one cache line
   Mode mode = Mode::measurements;
   Ids ids = Ids::narrow;
   ChunkedArray<float> values;  // measurements; NaN for missing data
+  std::size_t measured = 0;    // the values that are not NaN
   ChunkedArray<std::uint8_t> narrow;
   ChunkedArray<std::int32_t> wide;
   TextDictionary texts;
@@ -85,6 +86,11 @@ std::string shown(std::string_view text) {
   return out;
 }
 
+// A cell's state id in a column of texts.
+std::int32_t text_id(Column& column, std::string_view text) {
+  return is_missing(text) ? kMissing : column.texts.intern(text);
+}
+
 // What both readings share: the species of every row and the columns.
 struct TableData {
   explicit TableData(const TableOptions& options, bool comma) : forced(options.forced_kind), decimal_comma(comma) {}
@@ -96,6 +102,7 @@ struct TableData {
   TextIndex species_index;
   ChunkedArray<std::int32_t> species_of_row;
   bool repeated = false;  // some species has two rows or more
+  bool grouped = true;    // each species' rows follow each other
 
   // The id of a species already in `study`, or its new id.
   std::int32_t species_id(Study& study, std::string_view name) {
@@ -113,6 +120,7 @@ class FirstReading {
   void header(std::vector<std::string> names) {
     data_.names = std::move(names);
     data_.columns.resize(data_.names.size() - 1);
+    columns_ = data_.columns.data();
     for (Column& column : data_.columns) {
       if (data_.forced == CharacterKind::discrete) {
         column.mode = Mode::texts;
@@ -124,23 +132,27 @@ class FirstReading {
   }
 
   void species(std::string_view name, const TableScanner&) {
+    if (last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)]) {
+      data_.species_of_row.push_back(last_species_);  // the row's species is the last row's
+      if (!data_.repeated) note_repeat();
+      return;
+    }
     const std::int32_t id = data_.species_id(study_, name);
     if (static_cast<std::size_t>(id) == study_.species.size()) {
       study_.species.emplace_back(name);
     } else if (!data_.repeated) {
-      data_.repeated = true;
-      for (Column& column : data_.columns) {
-        if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
-      }
+      note_repeat();
     }
+    if (id != last_species_ && static_cast<std::size_t>(id) + 1 != study_.species.size()) data_.grouped = false;
+    last_species_ = id;
     data_.species_of_row.push_back(id);
   }
 
-  void cell(std::size_t index, std::string_view text, const TableScanner& at) {
-    Column& column = data_.columns[index];
+  void cell(std::size_t index, std::string_view raw, const TableScanner& at) {
+    Column& column = columns_[index];
     switch (column.mode) {
-      case Mode::measurements: measurement_cell(column, text, at); break;
-      case Mode::texts: column.wide.push_back(is_missing(text) ? kMissing : column.texts.intern(text)); break;
+      case Mode::measurements: measurement_cell(column, raw, at); break;
+      case Mode::texts: column.wide.push_back(text_id(column, trim_blanks(raw))); break;
       case Mode::second_reading:
       case Mode::unreadable: break;
     }
@@ -149,7 +161,23 @@ class FirstReading {
   void row_end(const TableScanner&) {}
 
  private:
-  void measurement_cell(Column& column, std::string_view text, const TableScanner& at) {
+  // A species has come twice: columns of measurements will be continuous
+  // unless a text comes, so their many texts need not be kept.
+  void note_repeat() {
+    data_.repeated = true;
+    for (Column& column : data_.columns) {
+      if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
+    }
+  }
+
+  void measurement_cell(Column& column, std::string_view raw, const TableScanner& at) {
+    if (const std::optional<float> value = read_plain_measurement(raw, data_.decimal_comma)) {
+      column.values.push_back(*value);  // the common cell, with nothing to trim
+      ++column.measured;
+      if (column.ids != Ids::none) add_text(column, raw);
+      return;
+    }
+    const std::string_view text = trim_blanks(raw);
     if (is_missing(text)) {
       column.values.push_back(std::numeric_limits<float>::quiet_NaN());
       if (column.ids == Ids::narrow) column.narrow.push_back(kNarrowMissing);
@@ -162,6 +190,7 @@ class FirstReading {
       return;
     }
     column.values.push_back(*value);
+    ++column.measured;
     if (column.ids != Ids::none) add_text(column, text);
   }
 
@@ -193,6 +222,8 @@ class FirstReading {
 
   TableData& data_;
   Study& study_;
+  Column* columns_ = nullptr;  // data_.columns, once the header is read
+  std::int32_t last_species_ = -1;
 };
 
 // The second reading, for the columns whose texts were dropped: the same
@@ -209,11 +240,9 @@ class SecondReading {
       changed(at.row_line());
     }
   }
-  void cell(std::size_t index, std::string_view text, const TableScanner&) {
+  void cell(std::size_t index, std::string_view raw, const TableScanner&) {
     Column& column = data_.columns[index];
-    if (column.mode == Mode::second_reading) {
-      column.wide.push_back(is_missing(text) ? kMissing : column.texts.intern(text));
-    }
+    if (column.mode == Mode::second_reading) column.wide.push_back(text_id(column, trim_blanks(raw)));
   }
   void row_end(const TableScanner&) { ++row_; }
 
@@ -306,17 +335,28 @@ void fill_discrete(Character& character, Column& column, const TableData& data, 
   }
 }
 
-// A continuous character: each species' measurements, in row order.
+// A continuous character: each species' measurements, in row order. When
+// each species' rows follow each other, that is the order of the file.
 void fill_continuous(Character& character, const Column& column, const TableData& data, const Study& study) {
   character.kind = CharacterKind::continuous;
   const std::size_t species = study.species.size();
   std::vector<std::size_t>& start = character.continuous.start;
+  std::vector<float>& values = character.continuous.values;
   start.assign(species + 1, 0);
+  if (data.grouped) {
+    values.reserve(column.measured);
+    column.values.for_each([&](std::size_t row, float value) {
+      if (std::isnan(value)) return;
+      values.push_back(value);
+      ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
+    });
+    for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
+    return;
+  }
   column.values.for_each([&](std::size_t row, float value) {
     if (!std::isnan(value)) ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
   });
   for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
-  std::vector<float>& values = character.continuous.values;
   values.resize(start[species]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   column.values.for_each([&](std::size_t row, float value) {

@@ -49,8 +49,8 @@ struct TableOptions {
 // used: an empty file, no header, a header with the species column only, a
 // header and no rows, a row with another number of fields than the header
 // or without a species name, a misplaced or unclosed quote, a NUL byte,
-// UTF-16 text, a field over 1 MiB, a line over 16 MiB or more than 65,536
-// columns.
+// UTF-16 text, a field over 1 MiB, a line of the file or a header over 16
+// MiB, or more than 65,536 columns.
 Study read_table(DataInput& input, const TableOptions& options);
 
 }  // namespace taxweight::datafile

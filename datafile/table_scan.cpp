@@ -34,6 +34,9 @@ int is_space(unsigned char c) { return c == ' '; }
 
 // Line ends in a text: LF, CR LF or a lone CR, each counted once.
 std::int64_t line_ends(std::string_view text) {
+  if (std::memchr(text.data(), '\n', text.size()) == nullptr && std::memchr(text.data(), '\r', text.size()) == nullptr) {
+    return 0;  // the common field, within one line
+  }
   std::int64_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\r' || (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))) ++count;
@@ -124,6 +127,8 @@ void TableScanner::feed(const char* data, std::size_t size) {
     }
     const bool ends_line = end < size;
     const std::size_t piece = ends_line ? end + 1 : size;
+    line_bytes_ += piece;
+    if (line_bytes_ > kMaxLineBytes) fail(line_, "a line longer than 16 MiB");
     if (const void* nul = std::memchr(data, '\0', piece); nul != nullptr) {
       parse(data, static_cast<std::size_t>(static_cast<const char*>(nul) - data));  // its faults come first
       fail(line_, "the file is not text: it holds a NUL byte");
@@ -131,6 +136,7 @@ void TableScanner::feed(const char* data, std::size_t size) {
     parse(data, piece);
     if (end > 0) after_cr_ = false;
     if (ends_line) {
+      line_bytes_ = 0;
       if (data[end] == '\r') {
         ++line_;
         after_cr_ = true;
@@ -174,6 +180,8 @@ void TableScanner::finish() {
 TableScanner::Role TableScanner::rare_field(std::string_view cell, std::size_t index) {
   if (in_header_) {
     if (index == kMaxColumns) fail(row_line_, "more than 65536 columns");
+    header_bytes_ += cell.size();
+    if (header_bytes_ > kMaxLineBytes) fail(row_line_, "a header longer than 16 MiB");
     names_.emplace_back(cell);
     return Role::none;
   }
@@ -189,7 +197,6 @@ TableScanner::Role TableScanner::rare_field(std::string_view cell, std::size_t i
 TableScanner::Role TableScanner::row() {
   const std::size_t found = field_index_;
   field_index_ = 0;
-  row_bytes_ = 0;
   if (in_header_) {
     if (found < 2) fail(row_line_, "no character: the header names the species column only");
     in_header_ = false;

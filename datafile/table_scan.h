@@ -22,8 +22,8 @@ namespace taxweight::datafile::table {
 
 // Columns in a row, the species column included.
 inline constexpr std::size_t kMaxColumns = 65'536;
-// Bytes in one field, and in one line's fields together (a line of a
-// quoted field may run over several lines of the file).
+// Bytes in one field, in one line of the file, and in the header's cells
+// together (which may run over several lines, in quotes).
 inline constexpr std::size_t kMaxFieldBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
 // Data rows, each of which may be a species of its own.
@@ -50,10 +50,13 @@ Layout detect_layout(DataInput& input);
 //
 //   void header(std::vector<std::string> names);  // every header cell, at least two
 //   void species(std::string_view name, const TableScanner& at);  // a data row's first cell, not empty
-//   void cell(std::size_t column, std::string_view text, const TableScanner& at);  // column 0: the first character
+//   void cell(std::size_t column, std::string_view raw, const TableScanner& at);  // column 0: the first character
 //   void row_end(const TableScanner& at);
 //
-// Cells come trimmed of blanks. Lines are counted from 1 at every LF, CR LF
+// Header cells and species names come trimmed of blanks; character cells
+// come as libcsv leaves them, without the blanks around an unquoted cell but
+// with those inside quotes, for the handler to trim (a measurement that
+// from_chars reads whole needs no trimming). Lines are counted from 1 at every LF, CR LF
 // or lone CR, inside quotes or not. Blank lines, lines of blanks and rows
 // whose cells are all empty are skipped (spreadsheets export empty rows as
 // ",,,"). Faults thrown as DataFileError with their line: a NUL byte, a
@@ -127,11 +130,9 @@ class TableScanner {
   // The field's role, its text trimmed in place; the structure's faults.
   Role field(std::string_view& cell) {
     if (field_index_ == 0) row_line_ = line_of(cell);
-    row_bytes_ += cell.size() + 1;
-    if (row_bytes_ > kMaxLineBytes) fail(row_line_, "a line longer than 16 MiB");
-    cell = trim_blanks(cell);
     const std::size_t index = field_index_++;
     if (index != 0 && index < columns_ && !no_species_) return Role::character;
+    cell = trim_blanks(cell);
     return rare_field(cell, index);
   }
   Role rare_field(std::string_view cell, std::size_t index);
@@ -160,7 +161,8 @@ class TableScanner {
   std::vector<std::string> names_;
   std::size_t columns_ = 0;  // the header's fields; 0 while it is read
   std::size_t field_index_ = 0;
-  std::size_t row_bytes_ = 0;
+  std::size_t header_bytes_ = 0;
+  std::size_t line_bytes_ = 0;  // of the line being fed, so far
   std::int64_t row_line_ = 1;
   std::int64_t header_line_ = 1;
   bool no_species_ = false;  // the current row's first cell is empty

@@ -5,9 +5,7 @@
 // throws DataFileError with a line, never anything else; the same bytes in
 // blocks of 64 KiB, 1 and 3 bytes give the same outcome; and read from a
 // pipe, which cannot be read twice, they give it too, except for the
-// characters that needed a second reading, which are then unreadable. Plain
-// decimals read in one pass give the bits of std::from_chars.
-#include <bit>
+// characters that needed a second reading, which are then unreadable.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -120,25 +118,6 @@ void check_piped(const Outcome& piped, const Outcome& file) {
   }
 }
 
-// Every line and every comma- or semicolon-separated piece of the input as a
-// cell: the one-pass reading of plain decimals gives from_chars' bits.
-void check_decimals(std::string_view table) {
-  using taxweight::datafile::table::DecimalReading;
-  using taxweight::datafile::table::read_measurement;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= table.size(); ++i) {
-    if (i < table.size() && table[i] != '\n' && table[i] != ',' && table[i] != ';') continue;
-    const std::string_view cell = table.substr(start, i - start);
-    for (const bool comma : {false, true}) {
-      const auto fast = read_measurement(cell, comma, DecimalReading::one_pass_when_plain);
-      const auto full = read_measurement(cell, comma, DecimalReading::from_chars_only);
-      check(fast.has_value() == full.has_value());
-      if (fast) check(std::bit_cast<std::uint32_t>(*fast) == std::bit_cast<std::uint32_t>(*full));
-    }
-    start = i + 1;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -157,7 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(same(read(file, options, 1), whole));
   check(same(read(file, options, 3), whole));
-  check_decimals(table);
   if (table.size() <= 65536) {
     check_piped(read(taxweight::test_support::filled_pipe(table), options, 5), whole);
   }

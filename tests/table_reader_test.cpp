@@ -20,7 +20,6 @@
 #include "datafile/table_cells.h"
 #include "datafile/table_reader.h"
 #include "datafile/table_scan.h"
-#include "tests/support/seeded_random.h"
 #include "tests/table_inputs.h"
 
 namespace taxweight {
@@ -263,37 +262,6 @@ TEST(TableCells, WhatIsAMeasurement) {
     }
   }
   EXPECT_TRUE(std::signbit(*datafile::table::read_measurement("-1e-50", false)));
-}
-
-// The one-pass reading of plain decimals gives from_chars' bits, for
-// generated decimals of every length and placing of the mark, and at the
-// edges of the one pass (nine digits, a mantissa of 2^24).
-TEST(TableCells, OnePassDecimalsMatchFromChars) {
-  using datafile::table::DecimalReading;
-  using datafile::table::read_measurement;
-  test_support::SeededRandom random(12);
-  std::vector<std::string> texts = {"16777216", "16777217", "1677721.7", "0.16777217", "999999999", "0.000000001",
-                                    "-0", "-0.0", "0,5", "123456789", "1234567890", ".000000001"};
-  for (int i = 0; i < 200'000; ++i) {
-    std::string text = random.below(4) == 0 ? "-" : "";
-    const std::uint32_t digits = 1 + random.below(10);
-    const std::uint32_t point = random.below(digits + 1);
-    for (std::uint32_t d = 0; d < digits; ++d) {
-      if (d == point && d > 0) text += random.below(2) == 0 ? '.' : ',';
-      text += static_cast<char>('0' + random.below(10));
-    }
-    texts.push_back(text);
-  }
-  for (const std::string& text : texts) {
-    for (const bool comma : {false, true}) {
-      const auto fast = read_measurement(text, comma, DecimalReading::one_pass_when_plain);
-      const auto full = read_measurement(text, comma, DecimalReading::from_chars_only);
-      ASSERT_EQ(fast.has_value(), full.has_value()) << text;
-      if (fast) {
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(*fast), std::bit_cast<std::uint32_t>(*full)) << text;
-      }
-    }
-  }
 }
 
 TEST(TableCells, MissingAndTrimming) {
