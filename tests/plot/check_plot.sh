@@ -6,7 +6,7 @@
 # For each data file: `taxweight weigh --plot` writes the SVG; it must be
 # well-formed XML (xmllint) and self-contained (no script, no link to another
 # file or font). Each bar's length must be D times the scale of the chart,
-# D as the CSV table gives it. Then headless Chromium renders the SVG to a
+# D as the JSON table gives it. Then headless Chromium renders the SVG to a
 # PNG at its own size, and at every bar the picture must show the bar's
 # colour inside its end and another colour just past it.
 # Exit status: 0 passed, 1 failed, 77 skipped (xmllint or Chromium missing;
@@ -43,7 +43,7 @@ near() {  # "r g b" "r g b": each channel within 12
 for data in "$@"; do
   name=$(basename "$data")
   svg=$work/$name.svg
-  "$taxweight" weigh --format csv --plot "$svg" "$data" > "$work/$name.csv"
+  "$taxweight" weigh --format json --plot "$svg" "$data" > "$work/$name.json"
   status=$?
   [ "$status" -le 1 ] || { fail "$name: taxweight weigh ended with status $status"; continue; }
   xmllint --noout "$svg" || { fail "$name: the SVG is not well-formed XML"; continue; }
@@ -53,7 +53,8 @@ for data in "$@"; do
   grep -o '<rect class="bar"[^>]*>' "$svg" |
     sed -E 's/.*data-d="([^"]*)" x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" fill="([^"]*)".*/\1 \2 \3 \4 \5 \6/' \
     > "$work/bars"
-  awk -F, 'NR > 1 && $7 != "" && $7 != "nan" { print $7 }' "$work/$name.csv" > "$work/degrees"
+  # One key a line in the JSON records: "D": followed by a number or null.
+  sed -n 's/^    "D": \([^,]*\),$/\1/p' "$work/$name.json" | grep -v '^null$' > "$work/degrees"
   [ -s "$work/bars" ] || { fail "$name: no bar in the picture"; continue; }
   if [ "$(wc -l < "$work/bars")" != "$(wc -l < "$work/degrees")" ]; then
     fail "$name: $(wc -l < "$work/bars") bars for $(wc -l < "$work/degrees") weighed characters"

@@ -1,0 +1,170 @@
+// The compact stores of the table reader: texts numbered in order of first
+// appearance, and append-only arrays that grow in bounded steps.
+#pragma once
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace taxweight::datafile::table {
+
+// A hash index of texts held elsewhere, by their ids (0, 1, 2, ...): the
+// caller keeps the texts and tells the index how to find one by id. Each
+// entry costs 8 bytes a slot, at most half the slots full.
+class TextIndex {
+ public:
+  // The id of `text`; when it is new, `fresh` is recorded for it and
+  // returned (the caller stores the text as id `fresh`).
+  template <typename TextOf>
+  std::int32_t find_or_add(std::string_view text, std::int32_t fresh, const TextOf& text_of) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+      Slot& slot = slots_[i];
+      if (slot.id < 0) {
+        slot = {hash, fresh};
+        ++count_;
+        return fresh;
+      }
+      if (slot.hash == hash && text_of(slot.id) == text) return slot.id;
+    }
+  }
+
+  void release() {
+    std::vector<Slot>().swap(slots_);
+    count_ = 0;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::int32_t id = -1;  // -1: empty
+  };
+
+  void grow() {
+    std::vector<Slot> old(slots_.size() < 16 ? 16 : 2 * slots_.size());
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.id < 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].id >= 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
+};
+
+// The distinct texts of a column, numbered in order of first appearance,
+// stored end to end.
+class TextDictionary {
+ public:
+  std::int32_t intern(std::string_view text) {
+    const auto fresh = static_cast<std::int32_t>(ends_.size());
+    const std::int32_t id = index_.find_or_add(text, fresh, [this](std::int32_t i) { return this->text(i); });
+    if (id == fresh) {
+      bytes_.append(text);
+      ends_.push_back(bytes_.size());
+    }
+    return id;
+  }
+  std::string_view text(std::int32_t id) const {
+    const auto i = static_cast<std::size_t>(id);
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  std::size_t size() const { return ends_.size(); }
+  void release() {
+    std::string().swap(bytes_);
+    std::vector<std::size_t>().swap(ends_);
+    index_.release();
+  }
+
+ private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;  // the end of text i in bytes_
+  TextIndex index_;
+};
+
+// An append-only array: a first chunk that grows as a vector does, then
+// chunks of 2^14 elements mapped from the system directly, so that a short
+// column costs little, a long one at most a chunk beyond its size, no append
+// copies more than a chunk, and a column's memory goes back to the system as
+// soon as it is released, whatever the allocator keeps for itself.
+template <typename T>
+class ChunkedArray {
+ public:
+  static constexpr std::size_t kChunkBits = 14;
+  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+
+  ChunkedArray() = default;
+  ~ChunkedArray() { release(); }
+  ChunkedArray(ChunkedArray&& other) noexcept { swap(other); }
+  ChunkedArray& operator=(ChunkedArray&& other) noexcept {
+    swap(other);
+    return *this;
+  }
+  ChunkedArray(const ChunkedArray&) = delete;
+  ChunkedArray& operator=(const ChunkedArray&) = delete;
+
+  void push_back(T value) {
+    if (filled_ == kChunk) {
+      chunks_.push_back(map_chunk());
+      filled_ = 0;
+    }
+    if (chunks_.empty()) {
+      first_.push_back(value);
+      if (first_.size() == kChunk) filled_ = kChunk;
+      return;
+    }
+    chunks_.back()[filled_++] = value;
+  }
+  std::size_t size() const { return chunks_.empty() ? first_.size() : chunks_.size() * kChunk + filled_; }
+  T operator[](std::size_t i) const {
+    return i < kChunk ? first_[i] : chunks_[(i >> kChunkBits) - 1][i & (kChunk - 1)];
+  }
+  // Calls f(i, value) for every element in order.
+  template <typename F>
+  void for_each(F&& f) const {
+    std::size_t i = 0;
+    for (const T value : first_) f(i++, value);
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const std::size_t n = c + 1 == chunks_.size() ? filled_ : kChunk;
+      for (std::size_t k = 0; k < n; ++k) f(i++, chunks_[c][k]);
+    }
+  }
+  void release() {
+    for (T* chunk : chunks_) ::munmap(chunk, sizeof(T) * kChunk);
+    std::vector<T*>().swap(chunks_);
+    std::vector<T>().swap(first_);
+    filled_ = 0;
+  }
+
+ private:
+  static T* map_chunk() {
+    void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void swap(ChunkedArray& other) noexcept {
+    first_.swap(other.first_);
+    chunks_.swap(other.chunks_);
+    std::swap(filled_, other.filled_);
+  }
+
+  std::vector<T> first_;
+  std::vector<T*> chunks_;  // mapped, after the first
+  std::size_t filled_ = 0;  // in the last mapped chunk; kChunk when the first is full and none is mapped yet
+};
+
+}  // namespace taxweight::datafile::table

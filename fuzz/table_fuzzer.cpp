@@ -1,0 +1,143 @@
+// Fuzzes the table reader on arbitrary bytes.
+//
+// The first byte chooses the kind option (none, discrete, continuous); the
+// rest is the table. Properties: the reader returns a consistent study or
+// throws DataFileError with a line, never anything else; the same bytes in
+// blocks of 64 KiB, 1 and 3 bytes give the same outcome; and read from a
+// pipe, which cannot be read twice, they give it too, except for the
+// characters that needed a second reading, which are then unreadable.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "datafile/data_file_error.h"
+#include "datafile/table_cells.h"
+#include "datafile/table_scan.h"
+#include "tests/table_inputs.h"
+
+namespace {
+
+using taxweight::datafile::Character;
+using taxweight::datafile::CharacterKind;
+using taxweight::datafile::DataFileError;
+using taxweight::datafile::DataInput;
+using taxweight::datafile::DiscreteData;
+using taxweight::datafile::Study;
+using taxweight::datafile::TableOptions;
+using taxweight::test_support::Descriptor;
+
+void check(bool property) {
+  if (!property) std::abort();
+}
+
+struct Outcome {
+  bool failed = false;
+  std::int64_t line = 0;
+  std::string message;
+  Study study;
+};
+
+Outcome read(const Descriptor& source, const TableOptions& options, std::size_t block) {
+  Outcome outcome;
+  try {
+    DataInput input(source.path());
+    outcome.study = taxweight::datafile::table::read_table_in_blocks(input, options, block);
+  } catch (const DataFileError& error) {
+    outcome.failed = true;
+    outcome.line = error.line();
+    outcome.message = error.what();
+  }
+  return outcome;
+}
+
+bool same(const Outcome& a, const Outcome& b) {
+  return a.failed == b.failed && a.line == b.line && a.message == b.message &&
+         taxweight::test_support::same_study(a.study, b.study);
+}
+
+void check_discrete(const DiscreteData& data, std::size_t species) {
+  check(data.state_of.size() == species);
+  std::set<std::string> states(data.states.begin(), data.states.end());
+  check(states.size() == data.states.size());
+  std::vector<bool> used(data.states.size());
+  for (const std::int32_t s : data.state_of) {
+    check(s == DiscreteData::kLeftOut || (s >= 0 && static_cast<std::size_t>(s) < data.states.size()));
+    if (s >= 0) used[static_cast<std::size_t>(s)] = true;
+  }
+  for (std::size_t i = 0; i < used.size(); ++i) {
+    check(used[i]);  // only states of the species weighed
+    check(!taxweight::datafile::table::is_missing(data.states[i]));
+    check(taxweight::datafile::table::trim_blanks(data.states[i]) == data.states[i]);
+  }
+}
+
+void check_consistent(const Study& study) {
+  const std::set<std::string> names(study.species.begin(), study.species.end());
+  check(!study.species.empty() && names.size() == study.species.size());
+  for (const std::string& name : study.species) {
+    check(!name.empty() && taxweight::datafile::table::trim_blanks(name) == name);
+  }
+  check(!study.characters.empty());
+  for (const Character& character : study.characters) {
+    check(!character.name.empty());
+    if (!character.unreadable.empty()) continue;
+    if (character.kind == CharacterKind::discrete) {
+      check_discrete(character.discrete, study.species.size());
+      continue;
+    }
+    const auto& data = character.continuous;
+    check(data.start.size() == study.species.size() + 1 && data.start.front() == 0);
+    for (std::size_t s = 0; s < study.species.size(); ++s) check(data.start[s] <= data.start[s + 1]);
+    check(data.start.back() == data.values.size());
+    for (const float value : data.values) check(std::isfinite(value));
+  }
+}
+
+// The pipe's reading against the file's: equal, but for characters that
+// the file read a second time and the pipe could not.
+void check_piped(const Outcome& piped, const Outcome& file) {
+  if (piped.failed || file.failed) {
+    check(same(piped, file));
+    return;
+  }
+  check(piped.study.species == file.study.species);
+  check(piped.study.characters.size() == file.study.characters.size());
+  for (std::size_t c = 0; c < file.study.characters.size(); ++c) {
+    const Character& p = piped.study.characters[c];
+    const Character& f = file.study.characters[c];
+    if (p.unreadable != f.unreadable) {
+      check(f.kind == CharacterKind::discrete && f.unreadable.empty() && p.kind == CharacterKind::discrete);
+      check(p.name == f.name && p.unreadable.ends_with("give the table as a file"));
+    } else {
+      check(taxweight::test_support::same_character(p, f));
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  TableOptions options;
+  if (data[0] % 3 == 1) options.forced_kind = CharacterKind::discrete;
+  if (data[0] % 3 == 2) options.forced_kind = CharacterKind::continuous;
+  const std::string_view table(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  const Descriptor file = taxweight::test_support::memory_file(table);
+  const Outcome whole = read(file, options, taxweight::datafile::table::kBlockBytes);
+  if (whole.failed) {
+    check(whole.line >= 1 && !whole.message.empty());
+  } else {
+    check_consistent(whole.study);
+  }
+  check(same(read(file, options, 1), whole));
+  check(same(read(file, options, 3), whole));
+  if (table.size() <= 65536) {
+    check_piped(read(taxweight::test_support::filled_pipe(table), options, 5), whole);
+  }
+  return 0;
+}

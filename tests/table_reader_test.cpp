@@ -1,0 +1,544 @@
+// The table reader: specimen and species tables as spreadsheets export
+// them, their kinds, missing data and disagreeing rows, every fault with its
+// line, and hostile files in bounded time and memory.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <bit>
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "datafile/data_file_error.h"
+#include "datafile/table_cells.h"
+#include "datafile/table_reader.h"
+#include "datafile/table_scan.h"
+#include "tests/table_inputs.h"
+
+namespace taxweight {
+namespace {
+
+using datafile::CharacterKind;
+using datafile::DataFileError;
+using datafile::DataInput;
+using datafile::Study;
+using datafile::TableOptions;
+using test_support::Descriptor;
+using test_support::filled_pipe;
+using test_support::memory_file;
+using test_support::same_study;
+using namespace std::string_literals;
+
+constexpr std::int32_t kOut = datafile::DiscreteData::kLeftOut;
+const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
+
+Study read_path(const std::string& path, TableOptions options = {}, std::size_t block = datafile::table::kBlockBytes) {
+  DataInput input(path);
+  return datafile::table::read_table_in_blocks(input, options, block);
+}
+Study read_fixture(const std::string& name, TableOptions options = {}) {
+  return read_path(kFixtures + "/" + name, options);
+}
+Study read_bytes(std::string_view bytes, TableOptions options = {}) {
+  const Descriptor file = memory_file(bytes);
+  return read_path(file.path(), options);
+}
+Study read_piped(std::string_view bytes, TableOptions options = {}) {
+  const Descriptor pipe = filled_pipe(bytes);
+  return read_path(pipe.path(), options);
+}
+
+// Each species' measurements.
+std::vector<std::vector<float>> by_species(const datafile::Character& character) {
+  std::vector<std::vector<float>> out;
+  const datafile::ContinuousData& data = character.continuous;
+  for (std::size_t s = 0; s + 1 < data.start.size(); ++s) {
+    out.emplace_back(data.values.begin() + static_cast<std::ptrdiff_t>(data.start[s]),
+                     data.values.begin() + static_cast<std::ptrdiff_t>(data.start[s + 1]));
+  }
+  return out;
+}
+
+void expect_continuous(const datafile::Character& character, const std::string& name,
+                       const std::vector<std::vector<float>>& values) {
+  SCOPED_TRACE(name);
+  EXPECT_EQ(character.name, name);
+  EXPECT_EQ(character.kind, CharacterKind::continuous);
+  EXPECT_EQ(by_species(character), values);
+  EXPECT_TRUE(character.notes.empty());
+  EXPECT_EQ(character.unreadable, "");
+}
+
+void expect_discrete(const datafile::Character& character, const std::string& name,
+                     const std::vector<std::string>& states, const std::vector<std::int32_t>& state_of,
+                     const std::vector<std::string>& notes = {}) {
+  SCOPED_TRACE(name);
+  EXPECT_EQ(character.name, name);
+  EXPECT_EQ(character.kind, CharacterKind::discrete);
+  EXPECT_EQ(character.discrete.states, states);
+  EXPECT_EQ(character.discrete.state_of, state_of);
+  EXPECT_EQ(character.notes, notes);
+  EXPECT_EQ(character.unreadable, "");
+}
+
+// --- Tables a taxonomist keeps -------------------------------------------
+
+TEST(TableFixtures, SpecimenTableWithMissingCellsAndATextColumn) {
+  const Study study = read_fixture("bee_specimens.csv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Apis mellifera", "Bombus terrestris"}));
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_continuous(study.characters[0], "wing length (mm)", {{9.1f, 9.3f, 9.2f}, {12.0f, 11.8f}});
+  expect_continuous(study.characters[1], "tergite hairs", {{12.0f, 12.0f}, {14.0f, 15.0f, 14.0f}});
+  expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
+}
+
+TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
+  const Study study = read_fixture("ground_beetles.tsv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Carabus auratus", "Carabus nemoralis",
+                                                     "Cicindela campestris", "Pterostichus niger"}));
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_discrete(study.characters[0], "elytra colour", {"green", "bronze", "black"}, {0, 1, 0, 2});
+  expect_discrete(study.characters[1], "antennal segments", {"11", "10"}, {0, 0, kOut, 1});
+  expect_discrete(study.characters[2], "pronotum length (mm)", {"2.5", "2.1", "1.8"}, {0, 1, 2, 0});
+}
+
+TEST(TableFixtures, SemicolonsWithDecimalCommas) {
+  const Study study = read_fixture("snail_shells.csv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Helix pomatia", "Cepaea nemoralis"}));
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_continuous(study.characters[0], "shell height (mm)", {{40.5f, 42.0f}, {22.75f, 12.3f}});
+  expect_continuous(study.characters[1], "shell width (mm)", {{38.25f, 39.5f}, {19.0f, 21.0f}});
+  expect_continuous(study.characters[2], "whorls", {{4.5f, 5.0f}, {5.0f}});
+}
+
+TEST(TableFixtures, QuotedNamesWithDelimitersQuotesAndLineBreaks) {
+  const Study study = read_fixture("quoted_names.csv");
+  EXPECT_EQ(study.species,
+            (std::vector<std::string>{"Bombus \"Big\" terrestris", "Apis, the honey bee", "Vespa\ncrabro"}));
+  ASSERT_EQ(study.characters.size(), 2u);
+  expect_discrete(study.characters[0], "habitat, main", {"meadow", "garden", "woodland"}, {0, 1, 2});
+  expect_discrete(study.characters[1], "remark", {"first line\nsecond line", "plain"}, {0, 1, kOut});
+}
+
+TEST(TableFixtures, ByteOrderMarkCrLfAndBlankLinesAtTheEnd) {
+  const Study study = read_fixture("bom_crlf.csv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Andrena fulva", "Osmia bicornis"}));
+  ASSERT_EQ(study.characters.size(), 1u);
+  expect_continuous(study.characters[0], "body length (mm)", {{12.5f, 13.0f}, {10.25f}});
+}
+
+// Rows of a species that agree give its state (missing rows aside); rows
+// that disagree leave it out, with a note. The states are those of the
+// species weighed, in the order the file first shows them: "black" comes
+// first, on a row of Polistes, which is left out.
+TEST(TableFixtures, DisagreeingRowsAndTheOrderOfStates) {
+  const Study study = read_fixture("wasp_colours.csv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Polistes dominula", "Vespula vulgaris", "Vespa crabro",
+                                                     "Dolichovespula media"}));
+  ASSERT_EQ(study.characters.size(), 1u);
+  expect_discrete(study.characters[0], "caste colour", {"black", "yellow"}, {kOut, 1, 0, kOut},
+                  {"Polistes dominula: rows disagree (black, red)"});
+}
+
+TEST(TableFixtures, ForcedDiscreteMakesEveryDistinctTextAState) {
+  const Study study = read_fixture("bee_specimens.csv", {CharacterKind::discrete});
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_discrete(study.characters[0], "wing length (mm)", {}, {kOut, kOut},
+                  {"Apis mellifera: rows disagree (9.1, 9.3, 9.2)", "Bombus terrestris: rows disagree (12.0, 11.8)"});
+  expect_discrete(study.characters[1], "tergite hairs", {"12"}, {0, kOut}, {"Bombus terrestris: rows disagree (14, 15)"});
+  expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
+}
+
+TEST(TableFixtures, ForcedContinuousLeavesATextColumnUnreadableWithItsCell) {
+  const Study study = read_fixture("ground_beetles.tsv", {CharacterKind::continuous});
+  ASSERT_EQ(study.characters.size(), 3u);
+  EXPECT_EQ(study.characters[0].kind, CharacterKind::continuous);
+  EXPECT_EQ(study.characters[0].unreadable, "line 2: \"green\" is not a number");
+  expect_continuous(study.characters[1], "antennal segments", {{11.0f}, {11.0f}, {}, {10.0f}});
+  expect_continuous(study.characters[2], "pronotum length (mm)", {{2.5f}, {2.1f}, {1.8f}, {2.5f}});
+}
+
+// A column's kind is known at the end: a text after measurements makes it
+// discrete, with the measurements' texts as states; a column of missing
+// cells only stays continuous; "inf" and "nan" are texts.
+TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
+  {
+    const Study study = read_bytes("species,setae\nLasius niger,11\nLasius niger,11\nMyrmica rubra,12\n"
+                                   "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kOut, 1},
+                    {"Myrmica rubra: rows disagree (12, n.d.)"});
+  }
+  {
+    const Study study = read_bytes("species,spurs\nLasius niger,\nLasius niger,NA\nMyrmica rubra,?\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_continuous(study.characters[0], "spurs", {{}, {}});
+  }
+  {
+    const Study study = read_bytes("species,ratio\nLasius niger,1.5\nLasius niger,inf\nMyrmica rubra,nan\n");
+    ASSERT_EQ(study.characters.size(), 1u);
+    expect_discrete(study.characters[0], "ratio", {"nan"}, {kOut, 0}, {"Lasius niger: rows disagree (1.5, inf)"});
+  }
+}
+
+// The same bytes in blocks of every small size, and through a pipe, give
+// the same study: no field, quote, CR LF or byte-order mark is split wrongly
+// at a block's edge.
+TEST(TableFixtures, AnyBlockSizeAndAPipeReadTheSame) {
+  for (const char* name : {"bee_specimens.csv", "ground_beetles.tsv", "snail_shells.csv", "quoted_names.csv",
+                           "bom_crlf.csv", "wasp_colours.csv"}) {
+    SCOPED_TRACE(name);
+    const Study whole = read_fixture(name);
+    for (const std::size_t block : {1u, 2u, 3u, 7u, 64u}) {
+      EXPECT_TRUE(same_study(read_path(kFixtures + "/" + name, {}, block), whole)) << "block " << block;
+    }
+    DataInput file(kFixtures + "/" + name);
+    std::string bytes;
+    char buffer[4096];
+    for (std::size_t n; (n = file.read(buffer, sizeof buffer)) != 0;) bytes.append(buffer, n);
+    EXPECT_TRUE(same_study(read_piped(bytes), whole));
+  }
+}
+
+// --- Cells -----------------------------------------------------------------
+
+TEST(TableCells, WhatIsAMeasurement) {
+  struct Case {
+    const char* text;
+    bool decimal_comma;
+    std::optional<float> value;
+  };
+  const Case cases[] = {
+      {"17.43", false, 17.43f},
+      {"+1.5", false, 1.5f},
+      {"-0.25", false, -0.25f},
+      {"12", false, 12.0f},
+      {".5", false, 0.5f},
+      {"5.", false, 5.0f},
+      {"1e3", false, 1000.0f},
+      {"2.5E-2", false, 0.025f},
+      {"1,5", true, 1.5f},
+      {"1.5", true, 1.5f},  // a point is still a decimal mark beside the comma
+      {"2,1E1", true, 21.0f},
+      {"0.1", false, 0.1f},
+      {"16777217", false, 16777216.0f},  // halfway between two floats: to even
+      {"16777219", false, 16777220.0f},
+      {"3.4028235e38", false, FLT_MAX},
+      {"1.401298464e-45", false, 1.401298464e-45f},
+      {"1e-50", false, 0.0f},  // below the least float: zero, as the dialogue reads it
+      {"1,5", false, std::nullopt},
+      {"3.4028236e38", false, std::nullopt},  // rounds beyond the largest float
+      {"1e39", false, std::nullopt},
+      {"inf", false, std::nullopt},
+      {"-infinity", false, std::nullopt},
+      {"nan", false, std::nullopt},
+      {"0x1p3", false, std::nullopt},
+      {"1.2.3", false, std::nullopt},
+      {"1,2,3", true, std::nullopt},
+      {"1.234,5", true, std::nullopt},
+      {"--1", false, std::nullopt},
+      {"+-1", false, std::nullopt},
+      {"1e", false, std::nullopt},
+      {"1e+", false, std::nullopt},
+      {".", false, std::nullopt},
+      {"-", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"1 000", false, std::nullopt},
+      {"12mm", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::optional<float> value = datafile::table::read_measurement(c.text, c.decimal_comma);
+    ASSERT_EQ(value.has_value(), c.value.has_value());
+    if (value) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(*value), std::bit_cast<std::uint32_t>(*c.value));
+    }
+  }
+  EXPECT_TRUE(std::signbit(*datafile::table::read_measurement("-1e-50", false)));
+}
+
+TEST(TableCells, MissingAndTrimming) {
+  using datafile::table::is_missing;
+  using datafile::table::trim_blanks;
+  EXPECT_TRUE(is_missing(""));
+  EXPECT_TRUE(is_missing("?"));
+  EXPECT_TRUE(is_missing("NA"));
+  EXPECT_FALSE(is_missing("na"));
+  EXPECT_FALSE(is_missing("-"));
+  EXPECT_EQ(trim_blanks(" \t Apis mellifera\t "), "Apis mellifera");
+  EXPECT_EQ(trim_blanks(" \t "), "");
+}
+
+// Spaces around cells go, quoted or not; "?" and "NA" leave a specimen
+// out of a continuous character as an empty cell does.
+TEST(TableCells, BlanksAndMissingMarksInATable) {
+  const Study study = read_bytes("species , length\n  Apis ,\" 1.5 \"\nApis,?\n\"Apis\", NA \nApis, 2 \n");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Apis"}));
+  ASSERT_EQ(study.characters.size(), 1u);
+  expect_continuous(study.characters[0], "length", {{1.5f, 2.0f}});
+}
+
+TEST(TableCells, DelimiterFromTheHeaderLine) {
+  struct Case {
+    const char* table;
+    std::size_t characters;
+  };
+  const Case cases[] = {
+      {"species,a,b\nX,1,2\n", 2},
+      {"species;a;b\nX;1;2\n", 2},
+      {"species\ta\tb\nX\t1\t2\n", 2},
+      {"\"species;x\",a\nX,1\n", 1},          // inside quotes nothing counts
+      {"species;a,b\nX;1\n", 1},              // a tie: ';' before ','
+      {"species\ta;b\nX\t1\n", 1},            // a tie: tab before ';'
+      {"\n\nspecies;a;b\nX;1;2\n", 2},        // from the first line that is not blank
+      {"species,a b;c;d\nX;1;2\n", 2},       // ',' once, ';' twice
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    EXPECT_EQ(read_bytes(c.table).characters.size(), c.characters);
+  }
+}
+
+// --- Faults -------------------------------------------------------------------
+
+struct Fault {
+  std::string table;
+  std::int64_t line;
+  std::string message;  // a part of it
+};
+
+void expect_fault(const Fault& fault, TableOptions options = {}) {
+  try {
+    read_bytes(fault.table, options);
+    ADD_FAILURE() << "no fault";
+  } catch (const DataFileError& error) {
+    EXPECT_EQ(error.line(), fault.line);
+    EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+  }
+}
+
+TEST(TableFaults, EachWithItsLine) {
+  const Fault faults[] = {
+      {"", 1, "the file is empty"},
+      {"\xef\xbb\xbf", 1, "the file is empty"},
+      {"\n \n\t\n", 1, "no header"},
+      {"species,wing length\n", 1, "a header and no rows"},
+      {"species,wing length\n,,\n\n", 1, "a header and no rows"},
+      {"species\nApis\n", 1, "no character"},
+      {"species,a,b\nApis,1,2\nBombus,1\n", 3, "2 fields where the header has 3"},
+      {"species,a\nApis,1,2,3\n", 2, "4 fields where the header has 2"},
+      {"species,a\nApis\n", 2, "1 field where the header has 2"},
+      {"species,a\r\nApis,1\r\nBombus\r\n", 3, "1 field where"},
+      {"species,a\rApis,1\rBombus\r", 3, "1 field where"},
+      {"species,a\n\"Apis\nmellifera\",1\nBombus\n", 4, "1 field where"},
+      {"species,a\n\"Apis\nmellifera\"\n", 2, "1 field where"},
+      {"species,a\n\nApis,1\n\n,5\n", 5, "without a species name"},
+      {"species,a\nA\"pis,1\n", 2, "misplaced quote"},
+      {"species,a\n\"Apis\"x,1\n", 2, "misplaced quote"},
+      {"species,a\nApis,1\n\"Bombus,2\nVespa,3\n", 3, "not closed"},
+      {"species,a\nApis,1\nBombus,\"2\0\"\n"s, 3, "NUL"},
+      {"species,a\nApis,1\0\n"s, 2, "NUL"},
+      {"\xff\xfes\0p\0"s, 1, "UTF-16"},
+      {"species,a\nApis,\"" + std::string(std::size_t{2} << 20, 'x') + "\"\n", 2, "longer than 1 MiB"},
+      {"species,a\n\nApis,\"\n" + std::string(std::size_t{2} << 20, 'x'), 3, "quote left open"},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.table.substr(0, 60));
+    expect_fault(fault);
+  }
+}
+
+// A header of exactly the most columns is read; one more is refused.
+TEST(TableFaults, ColumnLimit) {
+  std::string header = "species";
+  std::string row = "Apis";
+  for (std::size_t c = 1; c < datafile::table::kMaxColumns; ++c) {
+    header += ",c" + std::to_string(c);
+    row += ",1";
+  }
+  const Study study = read_bytes(header + "\n" + row + "\n");
+  EXPECT_EQ(study.characters.size(), datafile::table::kMaxColumns - 1);
+  EXPECT_EQ(study.characters.back().name, "c65535");
+  expect_fault({header + ",one too many\n" + row + ",1\n", 1, "more than 65536 columns"});
+}
+
+// --- Columns whose texts must be read again --------------------------------
+
+// 300 species of two rows each, with measurements written with a trailing
+// zero ("1.50"), then a cell that is no measurement: the column is discrete,
+// and its states are the texts as written, which only a second reading can
+// give once the 256th distinct text has been dropped.
+std::string late_text_table() {
+  std::string table = "species,shell height\n";
+  for (int s = 1; s <= 300; ++s) {
+    const std::string row = "Species " + std::to_string(s) + "," + std::to_string(s) + ".50\n";
+    table += row + row;
+  }
+  return table + "Zonitoides nitidus,n.d.\n";
+}
+
+TEST(TableSecondReading, ALateTextInAFileIsReadAgain) {
+  const Study study = read_bytes(late_text_table());
+  ASSERT_EQ(study.species.size(), 301u);
+  ASSERT_EQ(study.characters.size(), 1u);
+  std::vector<std::string> states;
+  std::vector<std::int32_t> state_of;
+  for (int s = 1; s <= 300; ++s) {
+    states.push_back(std::to_string(s) + ".50");
+    state_of.push_back(s - 1);
+  }
+  states.push_back("n.d.");
+  state_of.push_back(300);
+  expect_discrete(study.characters[0], "shell height", states, state_of);
+}
+
+TEST(TableSecondReading, ALateTextOnAPipeLeavesTheCharacterUnreadable) {
+  const std::string table = late_text_table();
+  ASSERT_LT(table.size(), 65536u);
+  const Study study = read_piped(table);
+  ASSERT_EQ(study.characters.size(), 1u);
+  const std::string& reason = study.characters[0].unreadable;
+  EXPECT_NE(reason.find("line 602: \"n.d.\" is not a number"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("cannot be read again"), std::string::npos) << reason;
+}
+
+// One row per species: the numbers are states however many there are, and
+// no second reading is needed, so a pipe does as well as a file.
+TEST(TableSecondReading, ManyNumericStatesOfOneRowSpeciesNeedNoSecondReading) {
+  std::string table = "species,length\n";
+  std::vector<std::string> states;
+  for (int s = 0; s < 1000; ++s) {
+    states.push_back(std::to_string(s) + ".0");
+    table += "Species " + std::to_string(s) + "," + states.back() + "\n";
+  }
+  ASSERT_LT(table.size(), 65536u);
+  const Study study = read_piped(table);
+  const std::size_t species = study.species.size();
+  ASSERT_EQ(species, 1000u);
+  std::vector<std::int32_t> state_of(species);
+  for (std::size_t s = 0; s < species; ++s) state_of[s] = static_cast<std::int32_t>(s);
+  expect_discrete(study.characters[0], "length", states, state_of);
+}
+
+// --- Hostile files --------------------------------------------------------------
+
+// A pipe fed by a thread: `head`, then `piece` `times` times, then `tail`;
+// the thread stops when the reader closes its end.
+class GeneratedPipe {
+ public:
+  GeneratedPipe(std::string head, std::string piece, std::uint64_t times, std::string tail) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int ends[2];
+    if (::pipe(ends) != 0) std::abort();
+    read_end_ = ends[0];
+    writer_ = std::thread([head, piece, times, tail, fd = ends[1]] {
+      std::string block;
+      while (block.size() < 65536) block += piece;
+      const std::uint64_t per_block = block.size() / piece.size();
+      bool open = send(fd, head);
+      for (std::uint64_t done = 0; open && done < times; done += per_block) {
+        const std::uint64_t n = std::min(per_block, times - done);
+        open = send(fd, std::string_view(block).substr(0, n * piece.size()));
+      }
+      if (open) send(fd, tail);
+      ::close(fd);
+    });
+  }
+  ~GeneratedPipe() {
+    if (read_end_ >= 0) ::close(read_end_);
+    writer_.join();
+  }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(read_end_); }
+  void close_reader() {
+    ::close(read_end_);
+    read_end_ = -1;
+  }
+
+ private:
+  static bool send(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  int read_end_ = -1;
+  std::thread writer_;
+};
+
+long peak_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
+  constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+  const struct {
+    const char* what;
+    std::string head;
+    std::string piece;
+    std::uint64_t times;
+    std::int64_t line;
+    const char* message;
+  } cases[] = {
+      {"one field of 1 GiB", "species,a\nApis,", "xxxxxxxx", kGiB / 8, 2, "longer than 1 MiB"},
+      {"a header of 1 GiB of fields", "species", ",wing", kGiB / 5, 1, "more than 65536 columns"},
+      {"a row of 1 GiB of empty fields", "species,a\nApis", ",,,,,,,,", kGiB / 8, 2, "longer than 16 MiB"},
+      {"a header of a million columns", "species", ",c", 1'000'000, 1, "more than 65536 columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long before = peak_kib();
+    GeneratedPipe pipe(c.head, c.piece, c.times, "\nApis,1\n");
+    try {
+      DataInput input(pipe.path());
+      pipe.close_reader();  // the input holds its own descriptor
+      datafile::read_table(input, {});
+      ADD_FAILURE() << "no fault";
+    } catch (const DataFileError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    }
+    EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB more at the peak";
+  }
+}
+
+// Names are bytes: invalid UTF-8 passes through as it stands.
+TEST(TableHostile, InvalidUtf8NamesPassThrough) {
+  const Study study = read_bytes("species,\xff\xfe colour\n\xc3\x28 bad,red\n\xe2\x82 worse,\x80\n");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"\xc3\x28 bad", "\xe2\x82 worse"}));
+  ASSERT_EQ(study.characters.size(), 1u);
+  expect_discrete(study.characters[0], "\xff\xfe colour", {"red", "\x80"}, {0, 1});
+}
+
+TEST(TableHostile, AMillionSpeciesOfOneSpecimenEach) {
+  constexpr int kSpecies = 1'000'000;
+  std::string table = "species,setae\n";
+  for (int s = 0; s < kSpecies; ++s) table += "sp" + std::to_string(s) + "," + std::to_string(s % 7) + "\n";
+  const long before = peak_kib();
+  const Study study = read_bytes(table);
+  const long used = peak_kib() - before;
+  ASSERT_EQ(study.species.size(), std::size_t{kSpecies});
+  EXPECT_EQ(study.species.back(), "sp999999");
+  ASSERT_EQ(study.characters.size(), 1u);
+  const datafile::Character& setae = study.characters[0];
+  EXPECT_EQ(setae.kind, CharacterKind::discrete);
+  EXPECT_EQ(setae.discrete.states, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
+  EXPECT_EQ(setae.discrete.state_of[999'999], 999'999 % 7);
+  // The names (32 bytes each in the study), their index and a few bytes a
+  // row: well under 256 MiB.
+  EXPECT_LT(used, 256 * 1024) << "KiB more at the peak";
+}
+
+}  // namespace
+}  // namespace taxweight
