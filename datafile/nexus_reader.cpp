@@ -1,10 +1,382 @@
 // NEXUS matrices through the NEXUS Class Library.
+//
+// NCL reads the file; this file guards it and turns its blocks into a Study.
+// Before NCL sees the bytes, a survey with NCL's own tokenizer checks the
+// header, the dimensions each TAXA, DATA and CHARACTERS block declares (NCL
+// reserves room for NTAX taxa and NCHAR cells a row as soon as it reads them,
+// so a claim the file is too short to hold must stop here), and whether the
+// first character block is CONTINUOUS. NCL then parses the whole file with
+// every message of its own silenced; any exception it throws becomes a
+// DataFileError with its line.
 #include "datafile/nexus_reader.h"
+
+#include <ncl.h>
+#include <nxspublicblocks.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <istream>
+#include <limits>
+#include <new>
+#include <set>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "datafile/data_file_error.h"
 
 namespace taxweight::datafile {
+namespace {
 
-Study read_nexus(std::string_view /*content*/) { throw DataFileError(1, "NEXUS is not read yet"); }
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// NCL echoes the tokens it stumbles on; a message stays one readable line.
+constexpr std::size_t kLongestQuotedText = 160;
+constexpr std::string_view kStatelabelsHint =
+    " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
+    "STATELABELS 1 small large, 2 black red, ;)";
+
+// The caller's bytes as a stream buffer, so that NCL reads them in place
+// rather than from a copy.
+class ViewBuffer final : public std::streambuf {
+ public:
+  explicit ViewBuffer(std::string_view bytes) {
+    char* first = const_cast<char*>(bytes.data());  // only ever read: the get area
+    setg(first, first, first + bytes.size());
+  }
+};
+
+// PublicNexusReader that says nothing: no status lines ("storing read
+// block"), no notices of skipped blocks and no warnings on either standard
+// stream. Warnings NCL takes for almost certainly wrong content still end
+// the parse, as NCL's own readers do; milder ones are let through. Only
+// TAXA, DATA and CHARACTERS blocks are read: every other block (TREES,
+// ASSUMPTIONS, SETS, MESQUITE, PAUP, ...) is skipped to its END unparsed.
+class QuietReader final : public PublicNexusReader {
+ public:
+  QuietReader()
+      : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT, NxsReader::IGNORE_WARNINGS) {
+    SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
+  }
+  ~QuietReader() override { DeleteBlocksFromFactories(); }
+  QuietReader(const QuietReader&) = delete;
+  QuietReader& operator=(const QuietReader&) = delete;
+
+  void statusMessage(const std::string&) const override {}
+  void SkippingBlock(NxsString) override {}
+  void SkippingDisabledBlock(NxsString) override {}
+  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line,
+                 long column) override {
+    if (level >= PROBABLY_INCORRECT_CONTENT_WARNING) throw NxsException(message, pos, line, column);
+  }
+};
+
+// NCL's text as one line of printable characters, cut when it is long.
+std::string plain_text(std::string_view text) {
+  std::string plain;
+  for (const char c : text) {
+    if (plain.size() >= kLongestQuotedText) {
+      plain += "...";
+      break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t') {
+      if (!plain.empty() && plain.back() != ' ') plain += ' ';
+    } else {
+      plain += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+    }
+  }
+  while (!plain.empty() && plain.back() == ' ') plain.pop_back();
+  return plain;
+}
+
+std::int64_t line_of(long ncl_line) { return ncl_line > 0 ? ncl_line : 0; }
+
+// ---------------------------------------------------------------------------
+// The survey before NCL parses.
+
+// What the survey learns of the file.
+struct Survey {
+  std::int64_t first_block_line = 0;        // the BEGIN of the first DATA or CHARACTERS block
+  std::int64_t first_continuous_line = 0;   // its DATATYPE=CONTINUOUS, if it has one
+};
+
+bool is_character_block(const NxsToken& token) {
+  return token.Equals("DATA") || token.Equals("CHARACTERS");
+}
+
+// The count NCL would read from `text` (its leading digits), saturated far
+// beyond any size a file can have; 0 when it is no count at all.
+std::uint64_t declared_count(std::string_view text) {
+  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') break;
+    count = std::min(kSaturated, count * 10 + static_cast<std::uint64_t>(c - '0'));
+  }
+  return count;
+}
+
+// Follows the DIMENSIONS commands and the first character block's FORMAT.
+class Surveyor {
+ public:
+  explicit Surveyor(std::size_t content_size) : size_(content_size) {}
+
+  void run(NxsToken& token) {
+    for (next(token); !at_end(token); next(token)) {
+      if (token.Equals("BEGIN")) {
+        begin_block(token);
+      } else if (token.Equals("END") || token.Equals("ENDBLOCK")) {
+        block_ = Block::other;
+      } else if (block_ != Block::other) {
+        in_block_command(token);
+      }
+    }
+  }
+  const Survey& survey() const { return survey_; }
+
+ private:
+  enum class Block { other, taxa, first_characters, later_characters };
+
+  static void next(NxsToken& token) { token.GetNextToken(); }
+  static bool at_end(NxsToken& token) { return token.AtEOF() && token.GetTokenLength() == 0; }
+
+  void begin_block(NxsToken& token) {
+    next(token);  // the block's name
+    if (token.Equals("TAXA")) {
+      block_ = Block::taxa;
+    } else if (is_character_block(token)) {
+      block_ = survey_.first_block_line == 0 ? Block::first_characters : Block::later_characters;
+      if (block_ == Block::first_characters) survey_.first_block_line = line_of(token.GetFileLine());
+    } else {
+      block_ = Block::other;
+    }
+  }
+
+  void in_block_command(NxsToken& token) {
+    if (token.Equals("DIMENSIONS")) {
+      dimensions(token);
+    } else if (token.Equals("MATRIX")) {
+      // The cells are no commands: on to the end of the matrix.
+      while (!at_end(token) && !token.Equals(";")) next(token);
+    } else if (token.Equals("DATATYPE") && block_ == Block::first_characters) {
+      next(token);  // =
+      if (!token.Equals("=")) return;
+      next(token);
+      if (token.Equals("CONTINUOUS")) survey_.first_continuous_line = line_of(token.GetFileLine());
+    }
+  }
+
+  // DIMENSIONS [NEWTAXA] [NTAX=n] [NCHAR=c]; consumed up to its semicolon.
+  void dimensions(NxsToken& token) {
+    std::uint64_t ntax = 0, nchar = 0;
+    const std::int64_t line = line_of(token.GetFileLine());
+    for (next(token); !at_end(token) && !token.Equals(";"); next(token)) {
+      std::uint64_t* count = token.Equals("NTAX") ? &ntax : token.Equals("NCHAR") ? &nchar : nullptr;
+      if (count == nullptr) continue;
+      next(token);
+      if (!token.Equals("=")) continue;
+      next(token);
+      *count = declared_count(token.GetTokenReference());
+    }
+    check(line, ntax, nchar);
+    widest_taxa_ = std::max(widest_taxa_, ntax);
+  }
+
+  // Every taxon needs a name and every cell a symbol, so no readable file
+  // declares more taxa, characters or cells than it has bytes. A block that
+  // declares no NTAX uses a TAXA block before it: the widest one is assumed.
+  void check(std::int64_t line, std::uint64_t ntax, std::uint64_t nchar) const {
+    const std::string room = "than a file of " + std::to_string(size_) + " bytes can hold";
+    if (ntax > size_) throw DataFileError(line, "DIMENSIONS declares NTAX=" + std::to_string(ntax) + ", more taxa " + room);
+    if (nchar > size_) {
+      throw DataFileError(line, "DIMENSIONS declares NCHAR=" + std::to_string(nchar) + ", more characters " + room);
+    }
+    const std::uint64_t taxa = ntax != 0 ? ntax : std::max<std::uint64_t>(widest_taxa_, 1);
+    if (nchar != 0 && taxa > size_ / nchar) {
+      throw DataFileError(line, "DIMENSIONS declares " + std::to_string(taxa) + " taxa of " + std::to_string(nchar) +
+                                    " characters, more cells " + room);
+    }
+  }
+
+  std::size_t size_;
+  Block block_ = Block::other;
+  std::uint64_t widest_taxa_ = 0;
+  Survey survey_;
+};
+
+// The text without a UTF-8 byte-order mark, after checking that it opens
+// with #NEXUS.
+std::string_view nexus_text(std::string_view content) {
+  if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
+  std::int64_t line = 1;
+  std::size_t at = 0;
+  for (; at < content.size() && (content[at] == ' ' || content[at] == '\t' || content[at] == '\r' ||
+                                 content[at] == '\n');
+       ++at) {
+    if (content[at] == '\n') ++line;
+  }
+  constexpr std::string_view kHeader = "#NEXUS";
+  const std::string_view head = content.substr(at, kHeader.size());
+  const bool is_nexus = head.size() == kHeader.size() &&
+                        std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
+                          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                        });
+  if (!is_nexus) {
+    throw DataFileError(at == content.size() ? 0 : line,
+                        content.empty() ? "the file is empty" : "not a NEXUS file: it does not start with #NEXUS");
+  }
+  return content;
+}
+
+// ---------------------------------------------------------------------------
+// From NCL's blocks to the study.
+
+// True when NCL's label is a real one: it gives a blank for none.
+bool has_label(const std::string& label) {
+  return label.find_first_not_of(' ') != std::string::npos;
+}
+
+// The state of one cell, as an index into the mapper's states, or kLeftOut
+// for missing data, a gap, and polymorphic or uncertain cells.
+std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code,
+                           std::int32_t states) {
+  if (code >= 0 && code < states) return code;  // NCL codes its fundamental states 0 .. n - 1
+  if (code < 0) return DiscreteData::kLeftOut;   // missing or gap
+  // A higher code is a set of states, or an equate that names one state.
+  const std::set<NxsDiscreteStateCell>& set = mapper.GetStateSetForCode(code);
+  if (set.size() == 1 && *set.begin() >= 0 && *set.begin() < states) return *set.begin();
+  return DiscreteData::kLeftOut;
+}
+
+std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper,
+                       unsigned character, std::int32_t state) {
+  const std::string label = block.GetStateLabel(character, static_cast<unsigned>(state));
+  if (has_label(label)) return label;
+  const std::string symbols = mapper.GetSymbols();
+  const auto at = static_cast<std::size_t>(state);
+  return at < symbols.size() ? std::string(1, symbols[at]) : std::to_string(state);
+}
+
+Character character_of(const NxsCharactersBlock& block, unsigned character, std::size_t species) {
+  Character result;
+  const std::string label = block.GetCharLabel(character);
+  result.name = has_label(label) ? label : "char " + std::to_string(character + 1);
+  const NxsDiscreteDatatypeMapper* mapper = block.GetDatatypeMapperForChar(character);
+  if (mapper == nullptr) throw DataFileError(0, "NCL gave no states for " + result.name);
+  const auto states = static_cast<std::int32_t>(mapper->GetNumStates());
+
+  // The cells as NCL's state indices first; then only the states observed,
+  // in symbol order, renumbered.
+  std::vector<std::int32_t> cells(species, DiscreteData::kLeftOut);
+  std::vector<std::int32_t> renumbered(static_cast<std::size_t>(states), DiscreteData::kLeftOut);
+  for (std::size_t taxon = 0; taxon < species; ++taxon) {
+    const NxsDiscreteStateRow& row = block.GetDiscreteMatrixRow(static_cast<unsigned>(taxon));
+    if (character >= row.size()) continue;  // a taxon without a row
+    cells[taxon] = state_of_cell(*mapper, row[character], states);
+    if (cells[taxon] != DiscreteData::kLeftOut) renumbered[static_cast<std::size_t>(cells[taxon])] = 0;
+  }
+  for (std::int32_t state = 0; state < states; ++state) {
+    auto& index = renumbered[static_cast<std::size_t>(state)];
+    if (index == DiscreteData::kLeftOut) continue;
+    index = static_cast<std::int32_t>(result.discrete.states.size());
+    result.discrete.states.push_back(state_name(block, *mapper, character, state));
+  }
+  for (std::int32_t& cell : cells) {
+    if (cell != DiscreteData::kLeftOut) cell = renumbered[static_cast<std::size_t>(cell)];
+  }
+  result.discrete.state_of = std::move(cells);
+  return result;
+}
+
+std::string block_name(const NxsCharactersBlock& block) {
+  if (!block.IsAutoGeneratedTitle()) return "\"" + plain_text(block.GetTitle()) + "\"";
+  return "the " + std::string(block.GetID()) + " block";
+}
+
+Study study_of(QuietReader& reader, const Survey& survey) {
+  const unsigned blocks = reader.GetNumCharactersBlocks(nullptr);
+  if (blocks == 0) throw DataFileError(0, "the NEXUS file has no DATA or CHARACTERS block: no character to weigh");
+  const NxsCharactersBlock& block = *reader.GetCharactersBlock(nullptr, 0);
+  const NxsTaxaBlockAPI* taxa = block.GetTaxaBlockPtr(nullptr);
+  const unsigned species = taxa == nullptr ? 0 : taxa->GetNTax();
+  if (species == 0) throw DataFileError(survey.first_block_line, "the character block has no taxa");
+  if (block.GetNChar() == 0 || block.GetNumMatrixRows() == 0) {
+    throw DataFileError(survey.first_block_line, "the character block has no characters (no MATRIX)");
+  }
+
+  Study study;
+  study.species.reserve(species);
+  for (unsigned taxon = 0; taxon < species; ++taxon) study.species.push_back(taxa->GetTaxonLabel(taxon));
+  study.characters.reserve(block.GetNChar());
+  for (unsigned character = 0; character < block.GetNChar(); ++character) {
+    study.characters.push_back(character_of(block, character, study.species.size()));
+  }
+  if (blocks > 1) {
+    study.notes.push_back(std::to_string(blocks) + " character blocks: only the first (" + block_name(block) +
+                          ") is weighed");
+  }
+  return study;
+}
+
+void reject_continuous(const Survey& survey) {
+  if (survey.first_continuous_line == 0) return;
+  throw DataFileError(survey.first_continuous_line,
+                      "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
+                      "measurements of every specimen, so give them as a specimen table, one row per specimen "
+                      "and a column per measurement: taxweight weigh specimens.csv");
+}
+
+// Runs `step` on NCL's tokenizer over `text`. NCL's exceptions become a
+// DataFileError at NCL's line or, where NCL gives none, at the line its
+// tokenizer had reached.
+template <typename Step>
+void with_token(std::string_view text, Step step) {
+  ViewBuffer bytes(text);
+  std::istream stream(&bytes);
+  NxsToken token(stream);
+  try {
+    step(token);
+  } catch (const NxsException& error) {
+    std::string message = "the NEXUS file cannot be read: " + plain_text(error.msg);
+    // NCL 2.1 reads on past the semicolon that closes the last list of a
+    // STATELABELS command, and so fails on the next command.
+    if (error.msg.find("STATELABELS") != std::string::npos) message += kStatelabelsHint;
+    throw DataFileError(error.line > 0 ? error.line : line_of(token.GetFileLine()), message);
+  }
+}
+
+Study read_checked(std::string_view text) {
+  Surveyor surveyor(text.size());
+  with_token(text, [&](NxsToken& token) { surveyor.run(token); });
+  reject_continuous(surveyor.survey());
+  QuietReader reader;
+  Study study;
+  with_token(text, [&](NxsToken& token) {
+    reader.Execute(token);
+    study = study_of(reader, surveyor.survey());
+  });
+  return study;
+}
+
+}  // namespace
+
+Study read_nexus(std::string_view content) {
+  const std::string_view text = nexus_text(content);
+  try {
+    return read_checked(text);
+  } catch (const DataFileError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw DataFileError(0, "the NEXUS file is too large to read in the memory there is");
+  } catch (const std::exception& error) {
+    throw DataFileError(0, "the NEXUS file cannot be read: " + plain_text(error.what()));
+  } catch (...) {  // NCL throws a few classes of its own outside std::exception
+    throw DataFileError(0, "the NEXUS file cannot be read: it is not valid NEXUS");
+  }
+}
 
 }  // namespace taxweight::datafile
