@@ -28,12 +28,30 @@
 
 #include "datafile/data_file_error.h"
 
+// NCL checks its own state with NCL_ASSERT, which writes to standard error and
+// ends the program; hostile files reach some of those checks. Where libncl is
+// a shared library, it calls this function through its PLT and this
+// definition takes the place of NCL's: the failed check ends the parse with
+// an exception, which read_nexus turns into a DataFileError. The definition
+// is weak so that a static link keeps NCL's own; the survey below refuses the
+// files known to fail a check, for that case.
+namespace {
+constexpr const char* kNclCheckFailed = "NCL's internal check failed";
+}  // namespace
+
+void ncl_assertion_failed(char const* expr, char const* function, char const* file, long line);
+__attribute__((weak)) void ncl_assertion_failed(char const* expr, char const* function, char const* /*file*/,
+                                                long /*line*/) {
+  throw NxsException(std::string(kNclCheckFailed) + " (" + (expr ? expr : "?") + " in " + (function ? function : "?") +
+                     ")");
+}
+
 namespace taxweight::datafile {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // NCL echoes the tokens it stumbles on; a message stays one readable line.
-constexpr std::size_t kLongestQuotedText = 160;
+constexpr std::size_t kLongestQuotedText = 400;
 constexpr std::string_view kStatelabelsHint =
     " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
     "STATELABELS 1 small large, 2 black red, ;)";
@@ -59,6 +77,12 @@ class QuietReader final : public PublicNexusReader {
   QuietReader()
       : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT, NxsReader::IGNORE_WARNINGS) {
     SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
+    // No DATATYPE=MIXED, and symbols added to DNA or PROTEIN stay in that
+    // datatype: NCL's mixed-datatype code fails its own checks on bad input.
+    for (NxsCharactersBlock* block : {GetCharactersBlockTemplate(), static_cast<NxsCharactersBlock*>(GetDataBlockTemplate())}) {
+      block->SetSupportMixedDatatype(false);
+      block->SetConvertAugmentedToMixed(false);
+    }
   }
   ~QuietReader() override { DeleteBlocksFromFactories(); }
   QuietReader(const QuietReader&) = delete;
@@ -120,20 +144,25 @@ std::uint64_t declared_count(std::string_view text) {
   return count;
 }
 
-// Follows the DIMENSIONS commands and the first character block's FORMAT.
+// The leading digits of `text`, as a message shows a declared count.
+std::string digits_of(std::string_view text) {
+  constexpr std::size_t kShown = 20;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
+  return digits > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text.substr(0, digits));
+}
+
+// Walks the file as NCL's reader does: BEGIN and END between blocks, and
+// inside a block one command after another, each up to its semicolon. It
+// looks into the commands of TAXA, DATA and CHARACTERS blocks that make NCL
+// reserve memory or that NCL handles badly.
 class Surveyor {
  public:
   explicit Surveyor(std::size_t content_size) : size_(content_size) {}
 
   void run(NxsToken& token) {
     for (next(token); !at_end(token); next(token)) {
-      if (token.Equals("BEGIN")) {
-        begin_block(token);
-      } else if (token.Equals("END") || token.Equals("ENDBLOCK")) {
-        block_ = Block::other;
-      } else if (block_ != Block::other) {
-        in_block_command(token);
-      }
+      if (token.Equals("BEGIN")) block(token);
     }
   }
   const Survey& survey() const { return survey_; }
@@ -143,67 +172,115 @@ class Surveyor {
 
   static void next(NxsToken& token) { token.GetNextToken(); }
   static bool at_end(NxsToken& token) { return token.AtEOF() && token.GetTokenLength() == 0; }
+  static bool at_command_end(NxsToken& token) { return at_end(token) || token.Equals(";"); }
+  static void skip_command(NxsToken& token) {
+    while (!at_command_end(token)) next(token);
+  }
 
-  void begin_block(NxsToken& token) {
+  // BEGIN name; command; ... END;  From the block's name to its END.
+  void block(NxsToken& token) {
     next(token);  // the block's name
+    Block kind = Block::other;
     if (token.Equals("TAXA")) {
-      block_ = Block::taxa;
+      kind = Block::taxa;
     } else if (is_character_block(token)) {
-      block_ = survey_.first_block_line == 0 ? Block::first_characters : Block::later_characters;
-      if (block_ == Block::first_characters) survey_.first_block_line = line_of(token.GetFileLine());
-    } else {
-      block_ = Block::other;
+      kind = survey_.first_block_line == 0 ? Block::first_characters : Block::later_characters;
+      if (kind == Block::first_characters) survey_.first_block_line = line_of(token.GetFileLine());
+    }
+    bool dimensions_read = false;
+    for (next(token); !at_end(token); next(token)) {
+      if (token.Equals(";")) continue;  // after the block's name, or an empty command
+      if (token.Equals("END") || token.Equals("ENDBLOCK")) return;
+      if (kind == Block::other) {
+        skip_command(token);
+      } else {
+        command(token, kind, dimensions_read);
+      }
     }
   }
 
-  void in_block_command(NxsToken& token) {
-    if (token.Equals("DIMENSIONS")) {
-      dimensions(token);
-    } else if (token.Equals("MATRIX")) {
-      // The cells are no commands: on to the end of the matrix.
-      while (!at_end(token) && !token.Equals(";")) next(token);
-    } else if (token.Equals("DATATYPE") && block_ == Block::first_characters) {
-      next(token);  // =
-      if (!token.Equals("=")) return;
-      next(token);
-      if (token.Equals("CONTINUOUS")) survey_.first_continuous_line = line_of(token.GetFileLine());
-    }
-  }
-
-  // DIMENSIONS [NEWTAXA] [NTAX=n] [NCHAR=c]; consumed up to its semicolon.
-  void dimensions(NxsToken& token) {
-    std::uint64_t ntax = 0, nchar = 0;
+  // One command of a TAXA, DATA or CHARACTERS block, up to its semicolon.
+  void command(NxsToken& token, Block kind, bool& dimensions_read) {
     const std::int64_t line = line_of(token.GetFileLine());
-    for (next(token); !at_end(token) && !token.Equals(";"); next(token)) {
-      std::uint64_t* count = token.Equals("NTAX") ? &ntax : token.Equals("NCHAR") ? &nchar : nullptr;
-      if (count == nullptr) continue;
+    if (token.Equals("DIMENSIONS")) {
+      // A second one makes NCL drop the taxa of the first without freeing them.
+      if (dimensions_read) throw DataFileError(line, "the block has a second DIMENSIONS command");
+      dimensions_read = true;
+      dimensions(token, line);
+    } else if (kind == Block::taxa) {
+      skip_command(token);
+    } else if (token.Equals("LINK") && dimensions_read) {
+      // NCL would drop the taxa that DIMENSIONS made ready without freeing them.
+      throw DataFileError(line, "LINK comes after the block's DIMENSIONS");
+    } else if (token.Equals("ELIMINATE") && !dimensions_read) {
+      // NCL takes the number of characters for granted there.
+      throw DataFileError(line, "ELIMINATE comes before the block's DIMENSIONS");
+    } else if (token.Equals("FORMAT")) {
+      format(token, kind == Block::first_characters);
+    } else {
+      skip_command(token);  // the MATRIX too: its cells are no commands
+    }
+  }
+
+  // A count as DIMENSIONS declares it, and its text for the message.
+  struct Declared {
+    std::uint64_t count = 0;
+    std::string text;
+  };
+
+  // DIMENSIONS [NEWTAXA] [NTAX=n] [NCHAR=c];
+  void dimensions(NxsToken& token, std::int64_t line) {
+    Declared ntax, nchar;
+    for (next(token); !at_command_end(token); next(token)) {
+      Declared* declared = token.Equals("NTAX") ? &ntax : token.Equals("NCHAR") ? &nchar : nullptr;
+      if (declared == nullptr) continue;
       next(token);
       if (!token.Equals("=")) continue;
       next(token);
-      *count = declared_count(token.GetTokenReference());
+      // NCL reserves room at each one, so the largest counts.
+      const std::uint64_t count = declared_count(token.GetTokenReference());
+      if (count > declared->count) *declared = {count, digits_of(token.GetTokenReference())};
     }
     check(line, ntax, nchar);
-    widest_taxa_ = std::max(widest_taxa_, ntax);
+    widest_taxa_ = std::max(widest_taxa_, ntax.count);
+  }
+
+  // FORMAT DATATYPE=... SYMBOLS=... MISSING=... ...;  NCL looks its state
+  // symbols up in a table indexed by the char, so a byte outside printable
+  // ASCII there indexes out of it.
+  void format(NxsToken& token, bool first_block) {
+    for (next(token); !at_command_end(token); next(token)) {
+      const std::string& text = token.GetTokenReference();
+      if (std::any_of(text.begin(), text.end(), [](char c) { return c < ' ' || c > '~'; })) {
+        throw DataFileError(line_of(token.GetFileLine()),
+                            "the FORMAT command has a character outside printable ASCII: state symbols must be "
+                            "ASCII characters");
+      }
+      if (!token.Equals("DATATYPE")) continue;
+      next(token);
+      if (!token.Equals("=")) continue;
+      next(token);
+      if (first_block && token.Equals("CONTINUOUS")) survey_.first_continuous_line = line_of(token.GetFileLine());
+    }
   }
 
   // Every taxon needs a name and every cell a symbol, so no readable file
   // declares more taxa, characters or cells than it has bytes. A block that
   // declares no NTAX uses a TAXA block before it: the widest one is assumed.
-  void check(std::int64_t line, std::uint64_t ntax, std::uint64_t nchar) const {
+  void check(std::int64_t line, const Declared& ntax, const Declared& nchar) const {
     const std::string room = "than a file of " + std::to_string(size_) + " bytes can hold";
-    if (ntax > size_) throw DataFileError(line, "DIMENSIONS declares NTAX=" + std::to_string(ntax) + ", more taxa " + room);
-    if (nchar > size_) {
-      throw DataFileError(line, "DIMENSIONS declares NCHAR=" + std::to_string(nchar) + ", more characters " + room);
+    if (ntax.count > size_) throw DataFileError(line, "DIMENSIONS declares NTAX=" + ntax.text + ", more taxa " + room);
+    if (nchar.count > size_) {
+      throw DataFileError(line, "DIMENSIONS declares NCHAR=" + nchar.text + ", more characters " + room);
     }
-    const std::uint64_t taxa = ntax != 0 ? ntax : std::max<std::uint64_t>(widest_taxa_, 1);
-    if (nchar != 0 && taxa > size_ / nchar) {
-      throw DataFileError(line, "DIMENSIONS declares " + std::to_string(taxa) + " taxa of " + std::to_string(nchar) +
+    const std::uint64_t taxa = ntax.count != 0 ? ntax.count : std::max<std::uint64_t>(widest_taxa_, 1);
+    if (nchar.count != 0 && taxa > size_ / nchar.count) {
+      throw DataFileError(line, "DIMENSIONS declares " + std::to_string(taxa) + " taxa of " + nchar.text +
                                     " characters, more cells " + room);
     }
   }
 
   std::size_t size_;
-  Block block_ = Block::other;
   std::uint64_t widest_taxa_ = 0;
   Survey survey_;
 };

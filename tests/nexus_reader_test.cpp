@@ -158,6 +158,22 @@ std::vector<BadCase> bad_cases() {
        "the character block is CONTINUOUS, one value a taxon: the continuous method needs the measurements of "
        "every specimen, so give them as a specimen table, one row per specimen and a column per measurement: "
        "taxweight weigh specimens.csv"},
+      // NCL handles these badly (a failed internal check that ends the
+      // program, taxa dropped without being freed): refused before it sees them.
+      {"ELIMINATE before DIMENSIONS", "#NEXUS\nBEGIN CHARACTERS;\nELIMINATE 2;\nEND;\n", 3,
+       "ELIMINATE comes before the block's DIMENSIONS"},
+      {"a second DIMENSIONS", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3;\nDIMENSIONS NTAX=2 NCHAR=3;\nEND;\n", 4,
+       "the block has a second DIMENSIONS command"},
+      {"LINK after DIMENSIONS",
+       "#NEXUS\nBEGIN TAXA; TITLE t; DIMENSIONS NTAX=1; TAXLABELS A; END;\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=1;\n"
+       "LINK TAXA=t;\nMATRIX A 0;\nEND;\n",
+       5, "LINK comes after the block's DIMENSIONS"},
+      {"a MISSING symbol outside ASCII",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT MISSING=\xC2\xBF;\nMATRIX A 0; END;\n", 3,
+       "the FORMAT command has a character outside printable ASCII: state symbols must be ASCII characters"},
+      {"DATATYPE=MIXED",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT DATATYPE=MIXED(STANDARD:1,DNA:2);\nMATRIX A 0A; END;\n",
+       3, kCannotRead + "MIXED is not a valid DATATYPE", true},
       // The first character block decides, even when a discrete one follows.
       {"CONTINUOUS first",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A 1.5; END;\n"
@@ -174,6 +190,9 @@ std::vector<BadCase> oversized_cases() {
        "DIMENSIONS declares NTAX=2000000000, more taxa than a file of 67 bytes can hold"},
       {"NCHAR", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=99999999999; MATRIX A 0 B 1; END;\n", 2,
        "DIMENSIONS declares NCHAR=99999999999, more characters than a file of 77 bytes can hold"},
+      // NCL reserves room at each NTAX it reads: the largest one counts.
+      {"NTAX twice", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=99999999999 NTAX=2;\nTAXLABELS A B;\nEND;\n", 3,
+       "DIMENSIONS declares NTAX=99999999999, more taxa than a file of 75 bytes can hold"},
       // Each fits alone; the matrix they make does not.
       {"NTAX times NCHAR", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NCHAR=9 NEWTAXA NTAX=9;\nMATRIX A 0 B 1; END;\n", 3,
        "DIMENSIONS declares 9 taxa of 9 characters, more cells than a file of 75 bytes can hold"},
