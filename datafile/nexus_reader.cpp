@@ -64,6 +64,13 @@ class ViewBuffer final : public std::streambuf {
     char* first = const_cast<char*>(bytes.data());  // only ever read: the get area
     setg(first, first, first + bytes.size());
   }
+
+ protected:
+  // Where NCL's tokenizer is (tellg), for the survey's look at a matrix.
+  pos_type seekoff(off_type offset, std::ios_base::seekdir way, std::ios_base::openmode) override {
+    if (way != std::ios_base::cur || offset != 0) return pos_type(off_type(-1));
+    return pos_type(gptr() - eback());
+  }
 };
 
 // PublicNexusReader that says nothing: no status lines ("storing read
@@ -158,7 +165,7 @@ std::string digits_of(std::string_view text) {
 // reserve memory or that NCL handles badly.
 class Surveyor {
  public:
-  explicit Surveyor(std::size_t content_size) : size_(content_size) {}
+  explicit Surveyor(std::string_view text) : text_(text), size_(text.size()) {}
 
   void run(NxsToken& token) {
     for (next(token); !at_end(token); next(token)) {
@@ -217,9 +224,74 @@ class Surveyor {
       throw DataFileError(line, "ELIMINATE comes before the block's DIMENSIONS");
     } else if (token.Equals("FORMAT")) {
       format(token, kind == Block::first_characters);
+    } else if (token.Equals("MATRIX")) {
+      matrix(token);
     } else {
-      skip_command(token);  // the MATRIX too: its cells are no commands
+      skip_command(token);
     }
+  }
+
+  // MATRIX ...;  NCL reads a quoted cell that opens with ( or { as a set of
+  // states and takes its closing bracket for granted. Unquoted, a bracket is
+  // a token of its own, so a longer token that opens with one was quoted.
+  void matrix(NxsToken& token) const {
+    const auto first = static_cast<std::streamoff>(token.GetFilePosition());
+    for (next(token); !at_command_end(token); next(token)) {
+      const std::string& text = token.GetTokenReference();
+      if (text.size() < 2 || (text.front() != '(' && text.front() != '{')) continue;
+      if (text.back() == (text.front() == '(' ? ')' : '}')) continue;
+      throw DataFileError(line_of(token.GetFileLine()),
+                          "the MATRIX has a quoted set of states that is not closed: " + plain_text(text.substr(0, 40)));
+    }
+    // A matrix the text ends in runs to its end.
+    const auto semicolon = static_cast<std::streamoff>(token.GetFilePosition());
+    // NCL's position can be one past the character that ended the word MATRIX.
+    std::size_t from = first > 0 ? static_cast<std::size_t>(first) : 0;
+    if (from > 0 && from <= text_.size() && text_[from - 1] != 'X' && text_[from - 1] != 'x') --from;
+    const std::size_t to = at_end(token) || semicolon < 0 ? text_.size()
+                                                          : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
+    if (from < to && to <= text_.size()) check_parentheses(text_, from, to);
+  }
+
+  // An empty comment inside ( ) of a matrix fails an assertion of NCL's
+  // tokenizer, which ends the program. Any comment there is an error for
+  // NCL anyway; this one is refused before NCL meets it. The bytes are
+  // walked past quoted names and the other comments.
+  static void check_parentheses(std::string_view text, std::size_t from, std::size_t to) {
+    int open = 0, comments = 0;
+    // NCL reads a ( ) set up to its closing bracket, past the semicolon.
+    for (std::size_t at = from; at < text.size() && (at < to || open > 0); ++at) {
+      const char c = text[at];
+      if (comments > 0) {
+        comments += c == '[' ? 1 : c == ']' ? -1 : 0;
+      } else if (c == '\'') {
+        at = skip_quoted(text, at);
+      } else if (c == '[') {
+        if (open > 0 && at + 1 < text.size() && text[at + 1] == ']') {
+          const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+          throw DataFileError(line, "the MATRIX has a comment inside ( ): NCL cannot read it there");
+        }
+        comments = 1;
+      } else if (c == '(') {
+        ++open;
+      } else if (c == ')' && open > 0) {
+        --open;
+      }
+    }
+  }
+
+  // The index of the quote that closes the quoted text opening at `at`
+  // ('' is a quote inside it), or the end.
+  static std::size_t skip_quoted(std::string_view text, std::size_t at) {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] != '\'') continue;
+      if (at + 1 < text.size() && text[at + 1] == '\'') {
+        ++at;
+      } else {
+        return at;
+      }
+    }
+    return text.size();
   }
 
   // A count as DIMENSIONS declares it, and its text for the message.
@@ -280,6 +352,7 @@ class Surveyor {
     }
   }
 
+  std::string_view text_;
   std::size_t size_;
   std::uint64_t widest_taxa_ = 0;
   Survey survey_;
@@ -427,7 +500,7 @@ void with_token(std::string_view text, Step step) {
 }
 
 Study read_checked(std::string_view text) {
-  Surveyor surveyor(text.size());
+  Surveyor surveyor(text);
   with_token(text, [&](NxsToken& token) { surveyor.run(token); });
   reject_continuous(surveyor.survey());
   QuietReader reader;
