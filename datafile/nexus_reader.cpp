@@ -1,10 +1,12 @@
 // NEXUS matrices through the NEXUS Class Library.
 //
 // NCL reads the file; this file guards it and turns its blocks into a Study.
-// Before NCL sees the bytes, a survey with NCL's own tokenizer checks the
-// header, the dimensions each TAXA, DATA and CHARACTERS block declares (NCL
-// reserves room for NTAX taxa and NCHAR cells a row as soon as it reads them,
-// so a claim the file is too short to hold must stop here), and whether the
+// Before NCL sees the bytes, a survey walks them with NCL's own tokenizer as
+// NCL's reader will: it checks the header, the dimensions each TAXA, DATA and
+// CHARACTERS block declares (NCL reserves room for NTAX taxa and NCHAR cells
+// a row as soon as it reads them, so a claim the file is too short to hold
+// must stop here), the few constructs that NCL 2.1 cannot survive (it fails
+// its own checks and ends the program, or loses memory), and whether the
 // first character block is CONTINUOUS. NCL then parses the whole file with
 // every message of its own silenced; any exception it throws becomes a
 // DataFileError with its line.
@@ -18,7 +20,6 @@
 #include <cstdint>
 #include <exception>
 #include <istream>
-#include <limits>
 #include <new>
 #include <set>
 #include <streambuf>
@@ -50,7 +51,7 @@ namespace taxweight::datafile {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-// NCL echoes the tokens it stumbles on; a message stays one readable line.
+// A message stays one readable line.
 constexpr std::size_t kLongestQuotedText = 400;
 constexpr std::string_view kStatelabelsHint =
     " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
@@ -81,12 +82,12 @@ class ViewBuffer final : public std::streambuf {
 // ASSUMPTIONS, SETS, MESQUITE, PAUP, ...) is skipped to its END unparsed.
 class QuietReader final : public PublicNexusReader {
  public:
-  QuietReader()
-      : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT, NxsReader::IGNORE_WARNINGS) {
+  QuietReader() : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT, NxsReader::IGNORE_WARNINGS) {
     SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
     // No DATATYPE=MIXED, and symbols added to DNA or PROTEIN stay in that
     // datatype: NCL's mixed-datatype code fails its own checks on bad input.
-    for (NxsCharactersBlock* block : {GetCharactersBlockTemplate(), static_cast<NxsCharactersBlock*>(GetDataBlockTemplate())}) {
+    for (NxsCharactersBlock* block :
+         {GetCharactersBlockTemplate(), static_cast<NxsCharactersBlock*>(GetDataBlockTemplate())}) {
       block->SetSupportMixedDatatype(false);
       block->SetConvertAugmentedToMixed(false);
     }
@@ -98,25 +99,46 @@ class QuietReader final : public PublicNexusReader {
   void statusMessage(const std::string&) const override {}
   void SkippingBlock(NxsString) override {}
   void SkippingDisabledBlock(NxsString) override {}
-  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line,
-                 long column) override {
+  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line, long column) override {
     if (level >= PROBABLY_INCORRECT_CONTENT_WARNING) throw NxsException(message, pos, line, column);
   }
 };
 
-// NCL's text as one line of printable characters, cut when it is long.
+// The length of the UTF-8 sequence that opens `text`, or 0 when it is none.
+std::size_t utf8_length(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  if (length == 0 || text.size() < length) return 0;
+  // No overlong forms, no surrogates, nothing past U+10FFFF.
+  const auto second = static_cast<unsigned char>(text[1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+      (lead == 0xF4 && second >= 0x90)) {
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// NCL's text as one line of printable characters and valid UTF-8, cut when
+// it is long: NCL echoes the bytes it stumbles on.
 std::string plain_text(std::string_view text) {
   std::string plain;
-  for (const char c : text) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
     if (plain.size() >= kLongestQuotedText) {
       plain += "...";
       break;
     }
-    const auto byte = static_cast<unsigned char>(c);
+    const auto byte = static_cast<unsigned char>(text[at]);
     if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t') {
       if (!plain.empty() && plain.back() != ' ') plain += ' ';
+    } else if (byte >= 0x80) {
+      const std::size_t length = utf8_length(text.substr(at));
+      plain += length == 0 ? std::string_view("?") : text.substr(at, length);
+      if (length > 0) at += length - 1;
     } else {
-      plain += (byte < 0x20 || byte == 0x7F) ? '?' : c;
+      plain += (byte < 0x20 || byte == 0x7F) ? '?' : text[at];
     }
   }
   while (!plain.empty() && plain.back() == ' ') plain.pop_back();
@@ -130,13 +152,11 @@ std::int64_t line_of(long ncl_line) { return ncl_line > 0 ? ncl_line : 0; }
 
 // What the survey learns of the file.
 struct Survey {
-  std::int64_t first_block_line = 0;        // the BEGIN of the first DATA or CHARACTERS block
-  std::int64_t first_continuous_line = 0;   // its DATATYPE=CONTINUOUS, if it has one
+  std::int64_t first_block_line = 0;       // the BEGIN of the first DATA or CHARACTERS block
+  std::int64_t first_continuous_line = 0;  // its DATATYPE=CONTINUOUS, if it has one
 };
 
-bool is_character_block(const NxsToken& token) {
-  return token.Equals("DATA") || token.Equals("CHARACTERS");
-}
+bool is_character_block(const NxsToken& token) { return token.Equals("DATA") || token.Equals("CHARACTERS"); }
 
 // The count NCL would read from `text` (its leading digits), saturated far
 // beyond any size a file can have; 0 when it is no count at all.
@@ -240,16 +260,16 @@ class Surveyor {
       const std::string& text = token.GetTokenReference();
       if (text.size() < 2 || (text.front() != '(' && text.front() != '{')) continue;
       if (text.back() == (text.front() == '(' ? ')' : '}')) continue;
-      throw DataFileError(line_of(token.GetFileLine()),
-                          "the MATRIX has a quoted set of states that is not closed: " + plain_text(text.substr(0, 40)));
+      throw DataFileError(line_of(token.GetFileLine()), "the MATRIX has a quoted set of states that is not closed: " +
+                                                            plain_text(text.substr(0, 40)));
     }
     // A matrix the text ends in runs to its end.
     const auto semicolon = static_cast<std::streamoff>(token.GetFilePosition());
     // NCL's position can be one past the character that ended the word MATRIX.
     std::size_t from = first > 0 ? static_cast<std::size_t>(first) : 0;
     if (from > 0 && from <= text_.size() && text_[from - 1] != 'X' && text_[from - 1] != 'x') --from;
-    const std::size_t to = at_end(token) || semicolon < 0 ? text_.size()
-                                                          : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
+    const std::size_t to =
+        at_end(token) || semicolon < 0 ? text_.size() : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
     if (from < to && to <= text_.size()) check_parentheses(text_, from, to);
   }
 
@@ -364,17 +384,17 @@ std::string_view nexus_text(std::string_view content) {
   if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
   std::int64_t line = 1;
   std::size_t at = 0;
-  for (; at < content.size() && (content[at] == ' ' || content[at] == '\t' || content[at] == '\r' ||
-                                 content[at] == '\n');
+  for (;
+       at < content.size() && (content[at] == ' ' || content[at] == '\t' || content[at] == '\r' || content[at] == '\n');
        ++at) {
     if (content[at] == '\n') ++line;
   }
   constexpr std::string_view kHeader = "#NEXUS";
   const std::string_view head = content.substr(at, kHeader.size());
-  const bool is_nexus = head.size() == kHeader.size() &&
-                        std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
-                          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-                        });
+  const bool is_nexus =
+      head.size() == kHeader.size() && std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
+        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+      });
   if (!is_nexus) {
     throw DataFileError(at == content.size() ? 0 : line,
                         content.empty() ? "the file is empty" : "not a NEXUS file: it does not start with #NEXUS");
@@ -386,24 +406,21 @@ std::string_view nexus_text(std::string_view content) {
 // From NCL's blocks to the study.
 
 // True when NCL's label is a real one: it gives a blank for none.
-bool has_label(const std::string& label) {
-  return label.find_first_not_of(' ') != std::string::npos;
-}
+bool has_label(const std::string& label) { return label.find_first_not_of(' ') != std::string::npos; }
 
 // The state of one cell, as an index into the mapper's states, or kLeftOut
 // for missing data, a gap, and polymorphic or uncertain cells.
-std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code,
-                           std::int32_t states) {
+std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code, std::int32_t states) {
   if (code >= 0 && code < states) return code;  // NCL codes its fundamental states 0 .. n - 1
-  if (code < 0) return DiscreteData::kLeftOut;   // missing or gap
+  if (code < 0) return DiscreteData::kLeftOut;  // missing or gap
   // A higher code is a set of states, or an equate that names one state.
   const std::set<NxsDiscreteStateCell>& set = mapper.GetStateSetForCode(code);
   if (set.size() == 1 && *set.begin() >= 0 && *set.begin() < states) return *set.begin();
   return DiscreteData::kLeftOut;
 }
 
-std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper,
-                       unsigned character, std::int32_t state) {
+std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper, unsigned character,
+                       std::int32_t state) {
   const std::string label = block.GetStateLabel(character, static_cast<unsigned>(state));
   if (has_label(label)) return label;
   const std::string symbols = mapper.GetSymbols();

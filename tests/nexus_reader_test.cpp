@@ -249,6 +249,19 @@ TEST(NexusReader, StatelabelsHintSaysHowToWriteItForNcl) {
   }
 }
 
+// NCL echoes the bytes it stumbles on; the message keeps valid UTF-8 and
+// stands for the rest with '?'.
+TEST(NexusReader, MessagesKeepValidUtf8AndReplaceTheRest) {
+  try {
+    read_nexus("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nMATRIX 'Bombus \xC3\xA9t\xE9' \x01 B 1; END;\n");
+    FAIL() << "read without an error";
+  } catch (const DataFileError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("Bombus \xC3\xA9t?"), std::string::npos) << message;
+    EXPECT_EQ(message.find('\x01'), std::string::npos) << message;
+  }
+}
+
 // Hostile bytes end in a DataFileError, never in a crash or another
 // exception: NUL bytes in a name, a cell and a command, controls in NCL's
 // echo of a token, and deep nesting of comments and brackets.
