@@ -214,6 +214,12 @@ class Surveyor {
       kind = survey_.first_block_line == 0 ? Block::first_characters : Block::later_characters;
       if (kind == Block::first_characters) survey_.first_block_line = line_of(token.GetFileLine());
     }
+    // NCL compares each block it keeps with every one before it: the time
+    // grows with the square of their number (20,000 take a minute).
+    if (kind != Block::other && ++kept_blocks_ > kMostBlocks) {
+      throw DataFileError(line_of(token.GetFileLine()), "the file has more than " + std::to_string(kMostBlocks) +
+                                                            " TAXA, DATA and CHARACTERS blocks");
+    }
     bool dimensions_read = false;
     for (next(token); !at_end(token); next(token)) {
       if (token.Equals(";")) continue;  // after the block's name, or an empty command
@@ -372,9 +378,12 @@ class Surveyor {
     }
   }
 
+  static constexpr int kMostBlocks = 1000;
+
   std::string_view text_;
   std::size_t size_;
   std::uint64_t widest_taxa_ = 0;
+  int kept_blocks_ = 0;
   Survey survey_;
 };
 

@@ -151,9 +151,6 @@ std::vector<BadCase> bad_cases() {
        5, kCannotRead, true},
       {"unclosed comment", "#NEXUS\nBEGIN DATA;\n[ never closed\nDIMENSIONS NTAX=1 NCHAR=1;\n", 5,
        kCannotRead + "Unexpected end-of-file", true},
-      {"STATELABELS as NCL misreads it",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nSTATELABELS 1 small large;\nMATRIX A 0 B 1;\nEND;\n", 4,
-       kCannotRead + "Invalid character number (MATRIX) found in STATELABELS command", true},
       {"CONTINUOUS", fixture("continuous.nex"), 5,
        "the character block is CONTINUOUS, one value a taxon: the continuous method needs the measurements of "
        "every specimen, so give them as a specimen table, one row per specimen and a column per measurement: "
@@ -237,15 +234,34 @@ TEST(NexusReader, RefusesDimensionsTheFileCannotHold) {
   for (const BadCase& bad : oversized_cases()) expect_refused(bad);
 }
 
-TEST(NexusReader, StatelabelsHintSaysHowToWriteItForNcl) {
+// NCL's time grows with the square of the blocks it keeps: a thousand are
+// read, one more is refused.
+TEST(NexusReader, ReadsAThousandBlocksAndNoMore) {
+  const std::string data = "BEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX a 0; END;\n";
+  std::string text = "#NEXUS\n";
+  for (int i = 0; i < 1000; ++i) text += data;
+  EXPECT_EQ(read_nexus(text).notes,
+            std::vector<std::string>{"1000 character blocks: only the first (the DATA block) is weighed"});
+  expect_refused(
+      {"a thousand and one", text + data, 1002, "the file has more than 1000 TAXA, DATA and CHARACTERS blocks"});
+}
+
+// NCL 2.1 reads on past the semicolon that ends the last list of
+// STATELABELS and fails on the next command (wasps.nex has the form it
+// reads); the message says how to write it.
+TEST(NexusReader, StatelabelsAsNclMisreadsItGetsAHint) {
   try {
     read_nexus("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nSTATELABELS 1 small large;\nMATRIX A 0 B 1;\nEND;\n");
     FAIL() << "read without an error";
   } catch (const DataFileError& error) {
+    EXPECT_EQ(error.line(), 4);
     const std::string message = error.what();
-    EXPECT_NE(message.find("write a comma before the semicolon: STATELABELS 1 small large, 2 black red, ;)"),
-              std::string::npos)
-        << message;
+    EXPECT_EQ(message.substr(0, kCannotRead.size()), kCannotRead) << message;
+    const std::string hint =
+        " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
+        "STATELABELS 1 small large, 2 black red, ;)";
+    ASSERT_GE(message.size(), hint.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - hint.size()), hint) << message;
   }
 }
 
