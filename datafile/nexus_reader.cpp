@@ -166,7 +166,7 @@ std::uint64_t declared_count(std::string_view text) {
   std::uint64_t count = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') break;
-    count = std::min(kSaturated, count * 10 + static_cast<std::uint64_t>(c - '0'));
+    count = count >= kSaturated / 10 ? kSaturated : count * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return count;
 }
@@ -175,8 +175,9 @@ std::uint64_t declared_count(std::string_view text) {
 std::string digits_of(std::string_view text) {
   constexpr std::size_t kShown = 20;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-  return digits > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text.substr(0, digits));
+  text = text.substr(0, std::min(text.find_first_not_of("0123456789"), text.size()));
+  while (text.size() > 1 && text.front() == '0') text.remove_prefix(1);
+  return text.size() > kShown ? std::string(text.substr(0, kShown)) + "..." : std::string(text);
 }
 
 // Walks the file as NCL's reader does: BEGIN and END between blocks, and

@@ -198,6 +198,10 @@ std::vector<BadCase> oversized_cases() {
       // NCL reserves room at each NTAX it reads: the largest one counts.
       {"NTAX twice", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=99999999999 NTAX=2;\nTAXLABELS A B;\nEND;\n", 3,
        "DIMENSIONS declares NTAX=99999999999, more taxa than a file of 75 bytes can hold"},
+      // Far past 64 bits, with leading zeros as NCL reads them.
+      {"NTAX past 64 bits",
+       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=00000000000000000000000000000000000018446744073709551630;\nEND;\n", 3,
+       "DIMENSIONS declares NTAX=18446744073709551630, more taxa than a file of 98 bytes can hold"},
       // Each fits alone; the matrix they make does not.
       {"NTAX times NCHAR", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NCHAR=9 NEWTAXA NTAX=9;\nMATRIX A 0 B 1; END;\n", 3,
        "DIMENSIONS declares 9 taxa of 9 characters, more cells than a file of 75 bytes can hold"},
