@@ -270,11 +270,11 @@ class Surveyor {
       throw DataFileError(line_of(token.GetFileLine()), "the MATRIX has a quoted set of states that is not closed: " +
                                                             plain_text(text.substr(0, 40)));
     }
-    // A matrix the text ends in runs to its end.
-    const auto semicolon = static_cast<std::streamoff>(token.GetFilePosition());
-    // NCL's position can be one past the character that ended the word MATRIX.
+    // NCL's position can be one past the character that ended the word
+    // MATRIX; a matrix the text ends in runs to its end.
     std::size_t from = first > 0 ? static_cast<std::size_t>(first) : 0;
     if (from > 0 && from <= text_.size() && text_[from - 1] != 'X' && text_[from - 1] != 'x') --from;
+    const auto semicolon = static_cast<std::streamoff>(token.GetFilePosition());
     const std::size_t to =
         at_end(token) || semicolon < 0 ? text_.size() : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
     if (from < to && to <= text_.size()) check_parentheses(text_, from, to);
@@ -392,24 +392,19 @@ class Surveyor {
 // with #NEXUS.
 std::string_view nexus_text(std::string_view content) {
   if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
-  std::int64_t line = 1;
-  std::size_t at = 0;
-  for (;
-       at < content.size() && (content[at] == ' ' || content[at] == '\t' || content[at] == '\r' || content[at] == '\n');
-       ++at) {
-    if (content[at] == '\n') ++line;
-  }
+  const std::size_t at = std::min(content.find_first_not_of(" \t\r\n"), content.size());
   constexpr std::string_view kHeader = "#NEXUS";
   const std::string_view head = content.substr(at, kHeader.size());
   const bool is_nexus =
       head.size() == kHeader.size() && std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
         return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
       });
-  if (!is_nexus) {
-    throw DataFileError(at == content.size() ? 0 : line,
-                        content.empty() ? "the file is empty" : "not a NEXUS file: it does not start with #NEXUS");
-  }
-  return content;
+  if (is_nexus) return content;
+  if (content.empty()) throw DataFileError(0, "the file is empty");
+  const std::int64_t line =
+      at == content.size() ? 0
+                           : 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  throw DataFileError(line, "not a NEXUS file: it does not start with #NEXUS");
 }
 
 // ---------------------------------------------------------------------------
