@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one case of taxweight weigh: `taxweight weigh` with the arguments in
-# NAME.args (one a line, data files named relative to DIR, where it runs)
+# NAME.args (one a line, data files named relative to DIR, where it runs;
+# without NAME.args, the data file NAME.nex, NAME.csv or NAME.tsv alone)
 # must give exactly NAME.expected on standard output, the exit status in
 # NAME.status (0 when absent) and exactly NAME.stderr on standard error
 # (nothing when absent).
@@ -9,7 +10,15 @@ exe=$1 dir=$2 name=$3
 read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mapfile -t args < "$dir/$name.args"
+if [ -f "$dir/$name.args" ]; then
+  mapfile -t args < "$dir/$name.args"
+else
+  args=()
+  for suffix in nex csv tsv; do
+    [ -f "$dir/$name.$suffix" ] && args=("$name.$suffix")
+  done
+  [ ${#args[@]} -eq 1 ] || { echo "no $name.args and no data file $name.nex, .csv or .tsv"; exit 1; }
+fi
 (cd "$dir" && "${emulator[@]}" "$exe" weigh "${args[@]}" > "$work/stdout" 2> "$work/stderr")
 status=$?
 expected_status=0
