@@ -119,7 +119,8 @@ std::size_t bare_pass(const std::string& path) {
 std::string generated_table;
 const std::string& default_table() {
   if (generated_table.empty()) {
-    generated_table = (std::filesystem::temp_directory_path() / "taxweight_table_bench.csv").string();
+    generated_table =
+        (std::filesystem::temp_directory_path() / "taxweight_table_bench.csv").string();
     write_table(generated_table, Shape{});
   }
   return generated_table;
@@ -143,7 +144,8 @@ BENCHMARK(BM_read_table)->Unit(benchmark::kMillisecond);
 double milliseconds(std::size_t (*run)(const std::string&), const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   benchmark::DoNotOptimize(run(path));
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 double median(std::vector<double> v) {
@@ -162,18 +164,20 @@ int compare(const std::string& path, int pairs) {
     bares.push_back(b);
     ratios.push_back(r / b);
   }
-  std::printf("read_table %.1f ms, bare pass %.1f ms, ratio %.3f (medians of %d pairs)\n", median(reads),
-              median(bares), median(ratios), pairs);
+  std::printf("read_table %.1f ms, bare pass %.1f ms, ratio %.3f (medians of %d pairs)\n",
+              median(reads), median(bares), median(ratios), pairs);
   return 0;
 }
 
 int timed(std::size_t (*run)(const std::string&), const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const std::size_t values = run(path);
-  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - start;
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%zu measurements in %.1f ms, peak %ld KiB\n", values, elapsed.count(), usage.ru_maxrss);
+  std::printf("%zu measurements in %.1f ms, peak %ld KiB\n", values, elapsed.count(),
+              usage.ru_maxrss);
   return 0;
 }
 

@@ -41,10 +41,10 @@ constexpr const char* kNclCheckFailed = "NCL's internal check failed";
 }  // namespace
 
 void ncl_assertion_failed(char const* expr, char const* function, char const* file, long line);
-__attribute__((weak)) void ncl_assertion_failed(char const* expr, char const* function, char const* /*file*/,
-                                                long /*line*/) {
-  throw NxsException(std::string(kNclCheckFailed) + " (" + (expr ? expr : "?") + " in " + (function ? function : "?") +
-                     ")");
+__attribute__((weak)) void ncl_assertion_failed(char const* expr, char const* function,
+                                                char const* /*file*/, long /*line*/) {
+  throw NxsException(std::string(kNclCheckFailed) + " (" + (expr ? expr : "?") + " in " +
+                     (function ? function : "?") + ")");
 }
 
 namespace taxweight::datafile {
@@ -53,9 +53,6 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A message stays one readable line.
 constexpr std::size_t kLongestQuotedText = 400;
-constexpr std::string_view kStatelabelsHint =
-    " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
-    "STATELABELS 1 small large, 2 black red, ;)";
 
 // The caller's bytes as a stream buffer, so that NCL reads them in place
 // rather than from a copy.
@@ -82,7 +79,9 @@ class ViewBuffer final : public std::streambuf {
 // ASSUMPTIONS, SETS, MESQUITE, PAUP, ...) is skipped to its END unparsed.
 class QuietReader final : public PublicNexusReader {
  public:
-  QuietReader() : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT, NxsReader::IGNORE_WARNINGS) {
+  QuietReader()
+      : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT,
+                          NxsReader::IGNORE_WARNINGS) {
     SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
     // No DATATYPE=MIXED, and symbols added to DNA or PROTEIN stay in that
     // datatype: NCL's mixed-datatype code fails its own checks on bad input.
@@ -99,7 +98,8 @@ class QuietReader final : public PublicNexusReader {
   void statusMessage(const std::string&) const override {}
   void SkippingBlock(NxsString) override {}
   void SkippingDisabledBlock(NxsString) override {}
-  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line, long column) override {
+  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line,
+                 long column) override {
     if (level >= PROBABLY_INCORRECT_CONTENT_WARNING) throw NxsException(message, pos, line, column);
   }
 };
@@ -107,12 +107,16 @@ class QuietReader final : public PublicNexusReader {
 // The length of the UTF-8 sequence that opens `text`, or 0 when it is none.
 std::size_t utf8_length(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+  const std::size_t length = lead < 0xC2   ? 0
+                             : lead < 0xE0 ? 2
+                             : lead < 0xF0 ? 3
+                             : lead < 0xF5 ? 4
+                                           : 0;
   if (length == 0 || text.size() < length) return 0;
   // No overlong forms, no surrogates, nothing past U+10FFFF.
   const auto second = static_cast<unsigned char>(text[1]);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
-      (lead == 0xF4 && second >= 0x90)) {
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
     return 0;
   }
   for (std::size_t i = 1; i < length; ++i) {
@@ -154,9 +158,13 @@ std::int64_t line_of(long ncl_line) { return ncl_line > 0 ? ncl_line : 0; }
 struct Survey {
   std::int64_t first_block_line = 0;       // the BEGIN of the first DATA or CHARACTERS block
   std::int64_t first_continuous_line = 0;  // its DATATYPE=CONTINUOUS, if it has one
+  // The semicolons that end a STATELABELS command right after a state name.
+  std::vector<std::size_t> statelabels_ends;
 };
 
-bool is_character_block(const NxsToken& token) { return token.Equals("DATA") || token.Equals("CHARACTERS"); }
+bool is_character_block(const NxsToken& token) {
+  return token.Equals("DATA") || token.Equals("CHARACTERS");
+}
 
 // The count NCL would read from `text` (its leading digits), saturated far
 // beyond any size a file can have; 0 when it is no count at all.
@@ -166,7 +174,8 @@ std::uint64_t declared_count(std::string_view text) {
   std::uint64_t count = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') break;
-    count = count >= kSaturated / 10 ? kSaturated : count * 10 + static_cast<std::uint64_t>(c - '0');
+    count =
+        count >= kSaturated / 10 ? kSaturated : count * 10 + static_cast<std::uint64_t>(c - '0');
   }
   return count;
 }
@@ -218,7 +227,8 @@ class Surveyor {
     // NCL compares each block it keeps with every one before it: the time
     // grows with the square of their number (20,000 take a minute).
     if (kind != Block::other && ++kept_blocks_ > kMostBlocks) {
-      throw DataFileError(line_of(token.GetFileLine()), "the file has more than " + std::to_string(kMostBlocks) +
+      throw DataFileError(line_of(token.GetFileLine()), "the file has more than " +
+                                                            std::to_string(kMostBlocks) +
                                                             " TAXA, DATA and CHARACTERS blocks");
     }
     bool dimensions_read = false;
@@ -251,11 +261,26 @@ class Surveyor {
       throw DataFileError(line, "ELIMINATE comes before the block's DIMENSIONS");
     } else if (token.Equals("FORMAT")) {
       format(token, kind == Block::first_characters);
+    } else if (token.Equals("STATELABELS")) {
+      statelabels(token);
     } else if (token.Equals("MATRIX")) {
       matrix(token);
     } else {
       skip_command(token);
     }
+  }
+
+  // STATELABELS 1 small large, 2 black red;  NCL 2.1 reads the last list on
+  // past its semicolon unless a comma comes before it: the semicolons that
+  // need one are kept, and the text NCL reads gets it.
+  void statelabels(NxsToken& token) {
+    bool after_comma = true;  // an empty command needs none
+    for (next(token); !at_command_end(token); next(token)) after_comma = token.Equals(",");
+    if (after_comma || at_end(token)) return;
+    const auto position = static_cast<std::streamoff>(token.GetFilePosition());
+    std::size_t at = position > 0 ? std::min(static_cast<std::size_t>(position), size_) : 0;
+    while (at > 0 && text_[at - 1] != ';') --at;
+    if (at > 0) survey_.statelabels_ends.push_back(at - 1);
   }
 
   // MATRIX ...;  NCL reads a quoted cell that opens with ( or { as a set of
@@ -267,16 +292,19 @@ class Surveyor {
       const std::string& text = token.GetTokenReference();
       if (text.size() < 2 || (text.front() != '(' && text.front() != '{')) continue;
       if (text.back() == (text.front() == '(' ? ')' : '}')) continue;
-      throw DataFileError(line_of(token.GetFileLine()), "the MATRIX has a quoted set of states that is not closed: " +
-                                                            plain_text(text.substr(0, 40)));
+      throw DataFileError(line_of(token.GetFileLine()),
+                          "the MATRIX has a quoted set of states that is not closed: " +
+                              plain_text(text.substr(0, 40)));
     }
     // NCL's position can be one past the character that ended the word
     // MATRIX; a matrix the text ends in runs to its end.
     std::size_t from = first > 0 ? static_cast<std::size_t>(first) : 0;
-    if (from > 0 && from <= text_.size() && text_[from - 1] != 'X' && text_[from - 1] != 'x') --from;
+    if (from > 0 && from <= text_.size() && text_[from - 1] != 'X' && text_[from - 1] != 'x')
+      --from;
     const auto semicolon = static_cast<std::streamoff>(token.GetFilePosition());
-    const std::size_t to =
-        at_end(token) || semicolon < 0 ? text_.size() : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
+    const std::size_t to = at_end(token) || semicolon < 0
+                               ? text_.size()
+                               : std::min(text_.size(), static_cast<std::size_t>(semicolon) + 1);
     if (from < to && to <= text_.size()) check_parentheses(text_, from, to);
   }
 
@@ -295,8 +323,10 @@ class Surveyor {
         at = skip_quoted(text, at);
       } else if (c == '[') {
         if (open > 0 && at + 1 < text.size() && text[at + 1] == ']') {
-          const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
-          throw DataFileError(line, "the MATRIX has a comment inside ( ): NCL cannot read it there");
+          const auto line =
+              1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+          throw DataFileError(line,
+                              "the MATRIX has a comment inside ( ): NCL cannot read it there");
         }
         comments = 1;
       } else if (c == '(') {
@@ -351,15 +381,17 @@ class Surveyor {
     for (next(token); !at_command_end(token); next(token)) {
       const std::string& text = token.GetTokenReference();
       if (std::any_of(text.begin(), text.end(), [](char c) { return c < ' ' || c > '~'; })) {
-        throw DataFileError(line_of(token.GetFileLine()),
-                            "the FORMAT command has a character outside printable ASCII: state symbols must be "
-                            "ASCII characters");
+        throw DataFileError(
+            line_of(token.GetFileLine()),
+            "the FORMAT command has a character outside printable ASCII: state symbols must be "
+            "ASCII characters");
       }
       if (!token.Equals("DATATYPE")) continue;
       next(token);
       if (!token.Equals("=")) continue;
       next(token);
-      if (first_block && token.Equals("CONTINUOUS")) survey_.first_continuous_line = line_of(token.GetFileLine());
+      if (first_block && token.Equals("CONTINUOUS"))
+        survey_.first_continuous_line = line_of(token.GetFileLine());
     }
   }
 
@@ -368,14 +400,17 @@ class Surveyor {
   // declares no NTAX uses a TAXA block before it: the widest one is assumed.
   void check(std::int64_t line, const Declared& ntax, const Declared& nchar) const {
     const std::string room = "than a file of " + std::to_string(size_) + " bytes can hold";
-    if (ntax.count > size_) throw DataFileError(line, "DIMENSIONS declares NTAX=" + ntax.text + ", more taxa " + room);
+    if (ntax.count > size_)
+      throw DataFileError(line, "DIMENSIONS declares NTAX=" + ntax.text + ", more taxa " + room);
     if (nchar.count > size_) {
-      throw DataFileError(line, "DIMENSIONS declares NCHAR=" + nchar.text + ", more characters " + room);
+      throw DataFileError(line,
+                          "DIMENSIONS declares NCHAR=" + nchar.text + ", more characters " + room);
     }
-    const std::uint64_t taxa = ntax.count != 0 ? ntax.count : std::max<std::uint64_t>(widest_taxa_, 1);
+    const std::uint64_t taxa =
+        ntax.count != 0 ? ntax.count : std::max<std::uint64_t>(widest_taxa_, 1);
     if (nchar.count != 0 && taxa > size_ / nchar.count) {
-      throw DataFileError(line, "DIMENSIONS declares " + std::to_string(taxa) + " taxa of " + nchar.text +
-                                    " characters, more cells " + room);
+      throw DataFileError(line, "DIMENSIONS declares " + std::to_string(taxa) + " taxa of " +
+                                    nchar.text + " characters, more cells " + room);
     }
   }
 
@@ -391,19 +426,22 @@ class Surveyor {
 // The text without a UTF-8 byte-order mark, after checking that it opens
 // with #NEXUS.
 std::string_view nexus_text(std::string_view content) {
-  if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
+  if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    content.remove_prefix(kByteOrderMark.size());
   const std::size_t at = std::min(content.find_first_not_of(" \t\r\n"), content.size());
   constexpr std::string_view kHeader = "#NEXUS";
   const std::string_view head = content.substr(at, kHeader.size());
-  const bool is_nexus =
-      head.size() == kHeader.size() && std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
-        return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-      });
+  const bool is_nexus = head.size() == kHeader.size() &&
+                        std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
+                          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+                        });
   if (is_nexus) return content;
   if (content.empty()) throw DataFileError(0, "the file is empty");
   const std::int64_t line =
-      at == content.size() ? 0
-                           : 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+      at == content.size()
+          ? 0
+          : 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at),
+                           '\n');
   throw DataFileError(line, "not a NEXUS file: it does not start with #NEXUS");
 }
 
@@ -411,11 +449,14 @@ std::string_view nexus_text(std::string_view content) {
 // From NCL's blocks to the study.
 
 // True when NCL's label is a real one: it gives a blank for none.
-bool has_label(const std::string& label) { return label.find_first_not_of(' ') != std::string::npos; }
+bool has_label(const std::string& label) {
+  return label.find_first_not_of(' ') != std::string::npos;
+}
 
 // The state of one cell, as an index into the mapper's states, or kLeftOut
 // for missing data, a gap, and polymorphic or uncertain cells.
-std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code, std::int32_t states) {
+std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code,
+                           std::int32_t states) {
   if (code >= 0 && code < states) return code;  // NCL codes its fundamental states 0 .. n - 1
   if (code < 0) return DiscreteData::kLeftOut;  // missing or gap
   // A higher code is a set of states, or an equate that names one state.
@@ -424,8 +465,8 @@ std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteS
   return DiscreteData::kLeftOut;
 }
 
-std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper, unsigned character,
-                       std::int32_t state) {
+std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper,
+                       unsigned character, std::int32_t state) {
   const std::string label = block.GetStateLabel(character, static_cast<unsigned>(state));
   if (has_label(label)) return label;
   const std::string symbols = mapper.GetSymbols();
@@ -449,7 +490,8 @@ Character character_of(const NxsCharactersBlock& block, unsigned character, std:
     const NxsDiscreteStateRow& row = block.GetDiscreteMatrixRow(static_cast<unsigned>(taxon));
     if (character >= row.size()) continue;  // a taxon without a row
     cells[taxon] = state_of_cell(*mapper, row[character], states);
-    if (cells[taxon] != DiscreteData::kLeftOut) renumbered[static_cast<std::size_t>(cells[taxon])] = 0;
+    if (cells[taxon] != DiscreteData::kLeftOut)
+      renumbered[static_cast<std::size_t>(cells[taxon])] = 0;
   }
   for (std::int32_t state = 0; state < states; ++state) {
     auto& index = renumbered[static_cast<std::size_t>(state)];
@@ -471,35 +513,39 @@ std::string block_name(const NxsCharactersBlock& block) {
 
 Study study_of(QuietReader& reader, const Survey& survey) {
   const unsigned blocks = reader.GetNumCharactersBlocks(nullptr);
-  if (blocks == 0) throw DataFileError(0, "the NEXUS file has no DATA or CHARACTERS block: no character to weigh");
+  if (blocks == 0)
+    throw DataFileError(0, "the NEXUS file has no DATA or CHARACTERS block: no character to weigh");
   const NxsCharactersBlock& block = *reader.GetCharactersBlock(nullptr, 0);
   const NxsTaxaBlockAPI* taxa = block.GetTaxaBlockPtr(nullptr);
   const unsigned species = taxa == nullptr ? 0 : taxa->GetNTax();
   if (species == 0) throw DataFileError(survey.first_block_line, "the character block has no taxa");
   if (block.GetNChar() == 0 || block.GetNumMatrixRows() == 0) {
-    throw DataFileError(survey.first_block_line, "the character block has no characters (no MATRIX)");
+    throw DataFileError(survey.first_block_line,
+                        "the character block has no characters (no MATRIX)");
   }
 
   Study study;
   study.species.reserve(species);
-  for (unsigned taxon = 0; taxon < species; ++taxon) study.species.push_back(taxa->GetTaxonLabel(taxon));
+  for (unsigned taxon = 0; taxon < species; ++taxon)
+    study.species.push_back(taxa->GetTaxonLabel(taxon));
   study.characters.reserve(block.GetNChar());
   for (unsigned character = 0; character < block.GetNChar(); ++character) {
     study.characters.push_back(character_of(block, character, study.species.size()));
   }
   if (blocks > 1) {
-    study.notes.push_back(std::to_string(blocks) + " character blocks: only the first (" + block_name(block) +
-                          ") is weighed");
+    study.notes.push_back(std::to_string(blocks) + " character blocks: only the first (" +
+                          block_name(block) + ") is weighed");
   }
   return study;
 }
 
 void reject_continuous(const Survey& survey) {
   if (survey.first_continuous_line == 0) return;
-  throw DataFileError(survey.first_continuous_line,
-                      "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
-                      "measurements of every specimen, so give them as a specimen table, one row per specimen "
-                      "and a column per measurement: taxweight weigh specimens.csv");
+  throw DataFileError(
+      survey.first_continuous_line,
+      "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
+      "measurements of every specimen, so give them as a specimen table, one row per specimen "
+      "and a column per measurement: taxweight weigh specimens.csv");
 }
 
 // Runs `step` on NCL's tokenizer over `text`. NCL's exceptions become a
@@ -514,20 +560,35 @@ void with_token(std::string_view text, Step step) {
     step(token);
   } catch (const NxsException& error) {
     std::string message = "the NEXUS file cannot be read: " + plain_text(error.msg);
-    // NCL 2.1 reads on past the semicolon that closes the last list of a
-    // STATELABELS command, and so fails on the next command.
-    if (error.msg.find("STATELABELS") != std::string::npos) message += kStatelabelsHint;
     throw DataFileError(error.line > 0 ? error.line : line_of(token.GetFileLine()), message);
   }
+}
+
+// `text` with a comma before each of the semicolons at `ends` (in order); a
+// comma adds no line, so NCL's lines stay those of the file.
+std::string with_commas(std::string_view text, const std::vector<std::size_t>& ends) {
+  std::string patched;
+  patched.reserve(text.size() + ends.size());
+  std::size_t from = 0;
+  for (const std::size_t at : ends) {
+    patched.append(text.substr(from, at - from));
+    patched += ',';
+    from = at;
+  }
+  patched.append(text.substr(from));
+  return patched;
 }
 
 Study read_checked(std::string_view text) {
   Surveyor surveyor(text);
   with_token(text, [&](NxsToken& token) { surveyor.run(token); });
   reject_continuous(surveyor.survey());
+  const std::vector<std::size_t>& ends = surveyor.survey().statelabels_ends;
+  const std::string patched = ends.empty() ? std::string() : with_commas(text, ends);
+  const std::string_view read = ends.empty() ? text : std::string_view(patched);
   QuietReader reader;
   Study study;
-  with_token(text, [&](NxsToken& token) {
+  with_token(read, [&](NxsToken& token) {
     reader.Execute(token);
     study = study_of(reader, surveyor.survey());
   });

@@ -53,7 +53,8 @@ bool at_least_one(std::string_view text) {
     const bool negative = p != end && *p == '-';
     if (p != end && (*p == '+' || *p == '-')) ++p;
     std::int64_t exponent = 0;
-    for (; p != end && is_digit(*p); ++p) exponent = std::min(exponent * 10 + (*p - '0'), kSaturated);
+    for (; p != end && is_digit(*p); ++p)
+      exponent = std::min(exponent * 10 + (*p - '0'), kSaturated);
     magnitude = saturated_add(magnitude, negative ? -exponent : exponent);
   }
   return magnitude > 0;

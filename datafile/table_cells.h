@@ -4,15 +4,16 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
-#include <system_error>
 #include <string_view>
+#include <system_error>
 
 namespace taxweight::datafile::table {
 
 // The cell without the spaces and tabs around it.
 inline std::string_view trim_blanks(std::string_view cell) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  if (cell.empty() || (!blank(cell.front()) && !blank(cell.back()))) return cell;  // as libcsv leaves most
+  if (cell.empty() || (!blank(cell.front()) && !blank(cell.back())))
+    return cell;  // as libcsv leaves most
   std::size_t begin = 0;
   std::size_t end = cell.size();
   while (begin != end && (cell[begin] == ' ' || cell[begin] == '\t')) ++begin;
@@ -21,7 +22,9 @@ inline std::string_view trim_blanks(std::string_view cell) {
 }
 
 // An empty cell, "?" or "NA": no observation, in a column of either kind.
-inline bool is_missing(std::string_view cell) { return cell.empty() || cell == "?" || cell == "NA"; }
+inline bool is_missing(std::string_view cell) {
+  return cell.empty() || cell == "?" || cell == "NA";
+}
 
 // The cell as a measurement, when it is one: an optional sign, digits with
 // at most one decimal mark ('.', or ',' too when `decimal_comma`), at least

@@ -40,7 +40,7 @@ namespace {
 
 constexpr std::int32_t kMissing = -1;
 constexpr std::uint8_t kNarrowMissing = 255;
-constexpr std::int32_t kNarrowTexts = 255;     // distinct texts a 1-byte id tells apart
+constexpr std::int32_t kNarrowTexts = 255;       // distinct texts a 1-byte id tells apart
 constexpr std::size_t kListedDisagreements = 5;  // texts named in a note of rows that disagree
 
 enum class Mode {
@@ -94,7 +94,8 @@ std::int32_t text_id(Column& column, std::string_view text) {
 
 // What both readings share: the species of every row and the columns.
 struct TableData {
-  explicit TableData(const TableOptions& options, bool comma) : forced(options.forced_kind), decimal_comma(comma) {}
+  explicit TableData(const TableOptions& options, bool comma)
+      : forced(options.forced_kind), decimal_comma(comma) {}
 
   std::optional<CharacterKind> forced;
   bool decimal_comma;
@@ -144,7 +145,8 @@ class FirstReading {
     } else if (!data_.repeated) {
       note_repeat();
     }
-    if (id != last_species_ && static_cast<std::size_t>(id) + 1 != study_.species.size()) data_.grouped = false;
+    if (id != last_species_ && static_cast<std::size_t>(id) + 1 != study_.species.size())
+      data_.grouped = false;
     last_species_ = id;
     data_.species_of_row.push_back(id);
   }
@@ -212,8 +214,10 @@ class FirstReading {
   void not_a_measurement(Column& column, std::string_view text, const TableScanner& at) {
     column.drop_values();
     if (data_.forced == CharacterKind::continuous || column.ids == Ids::none) {
-      column.reason = "line " + std::to_string(at.line_of(text)) + ": " + shown(text) + " is not a number";
-      column.mode = data_.forced == CharacterKind::continuous ? Mode::unreadable : Mode::second_reading;
+      column.reason =
+          "line " + std::to_string(at.line_of(text)) + ": " + shown(text) + " is not a number";
+      column.mode =
+          data_.forced == CharacterKind::continuous ? Mode::unreadable : Mode::second_reading;
       return;
     }
     if (column.ids == Ids::narrow) column.widen();
@@ -237,13 +241,15 @@ class SecondReading {
     if (names.size() != data_.names.size()) changed(1);
   }
   void species(std::string_view name, const TableScanner& at) {
-    if (row_ >= data_.species_of_row.size() || data_.species_id(study_, name) != data_.species_of_row[row_]) {
+    if (row_ >= data_.species_of_row.size() ||
+        data_.species_id(study_, name) != data_.species_of_row[row_]) {
       changed(at.row_line());
     }
   }
   void cell(std::size_t index, std::string_view raw, const TableScanner&) {
     Column& column = data_.columns[index];
-    if (column.mode == Mode::second_reading) column.wide.push_back(text_id(column, trim_blanks(raw)));
+    if (column.mode == Mode::second_reading)
+      column.wide.push_back(text_id(column, trim_blanks(raw)));
   }
   void row_end(const TableScanner&) { ++row_; }
 
@@ -264,8 +270,8 @@ class SecondReading {
 // A discrete character from each row's text id (kMissing for none): each
 // species' state when its rows agree, left out when they disagree.
 template <typename IdArray, typename ToId>
-void fill_discrete(Character& character, const IdArray& ids, ToId to_id, const TextDictionary& texts,
-                   const TableData& data, const Study& study) {
+void fill_discrete(Character& character, const IdArray& ids, ToId to_id,
+                   const TextDictionary& texts, const TableData& data, const Study& study) {
   constexpr std::int32_t kNone = -1;
   constexpr std::int32_t kDisagree = -2;
   const std::size_t species = study.species.size();
@@ -290,7 +296,8 @@ void fill_discrete(Character& character, const IdArray& ids, ToId to_id, const T
       const auto s = static_cast<std::size_t>(data.species_of_row[row]);
       if (id == kMissing || state[s] != kDisagree) return;
       std::vector<std::int32_t>& list = listed[s];
-      if (list.size() <= kListedDisagreements && std::find(list.begin(), list.end(), id) == list.end()) {
+      if (list.size() <= kListedDisagreements &&
+          std::find(list.begin(), list.end(), id) == list.end()) {
         list.push_back(id);
       }
     });
@@ -324,21 +331,26 @@ void fill_discrete(Character& character, const IdArray& ids, ToId to_id, const T
   }
 }
 
-void fill_discrete(Character& character, Column& column, const TableData& data, const Study& study) {
+void fill_discrete(Character& character, Column& column, const TableData& data,
+                   const Study& study) {
   character.kind = CharacterKind::discrete;
   if (column.ids == Ids::narrow) {
     fill_discrete(
         character, column.narrow,
-        [](std::uint8_t id) { return id == kNarrowMissing ? kMissing : static_cast<std::int32_t>(id); },
+        [](std::uint8_t id) {
+          return id == kNarrowMissing ? kMissing : static_cast<std::int32_t>(id);
+        },
         column.texts, data, study);
   } else {
-    fill_discrete(character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
+    fill_discrete(
+        character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
   }
 }
 
 // A continuous character: each species' measurements, in row order. When
 // each species' rows follow each other, that is the order of the file.
-void fill_continuous(Character& character, const Column& column, const TableData& data, const Study& study) {
+void fill_continuous(Character& character, const Column& column, const TableData& data,
+                     const Study& study) {
   character.kind = CharacterKind::continuous;
   const std::size_t species = study.species.size();
   std::vector<std::size_t>& start = character.continuous.start;
@@ -361,7 +373,8 @@ void fill_continuous(Character& character, const Column& column, const TableData
   values.resize(start[species]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   column.values.for_each([&](std::size_t row, float value) {
-    if (!std::isnan(value)) values[next[static_cast<std::size_t>(data.species_of_row[row])]++] = value;
+    if (!std::isnan(value))
+      values[next[static_cast<std::size_t>(data.species_of_row[row])]++] = value;
   });
 }
 
@@ -381,7 +394,8 @@ std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
         if (data.forced == CharacterKind::continuous || (!data.forced && data.repeated)) {
           fill_continuous(character, column, data, study);
         } else {
-          fill_discrete(character, column, data, study);  // its texts were kept: no species came twice
+          fill_discrete(character, column, data,
+                        study);  // its texts were kept: no species came twice
         }
         break;
       case Mode::unreadable:
@@ -417,10 +431,13 @@ Study read_table_in_blocks(DataInput& input, const TableOptions& options, std::s
 
   if (!input.rewind()) {
     for (const std::size_t c : second) {
-      study.characters[c].unreadable = data.columns[c].reason +
-                                       ", so the column is discrete; its earlier cells were kept as numbers "
-                                       "only, and " + input.name() + " cannot be read again for their texts: "
-                                       "give the table as a file";
+      study.characters[c].unreadable =
+          data.columns[c].reason +
+          ", so the column is discrete; its earlier cells were kept as numbers "
+          "only, and " +
+          input.name() +
+          " cannot be read again for their texts: "
+          "give the table as a file";
     }
     return study;
   }

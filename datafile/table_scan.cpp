@@ -34,7 +34,8 @@ int is_space(unsigned char c) { return c == ' '; }
 
 // Line ends in a text: LF, CR LF or a lone CR, each counted once.
 std::int64_t line_ends(std::string_view text) {
-  if (std::memchr(text.data(), '\n', text.size()) == nullptr && std::memchr(text.data(), '\r', text.size()) == nullptr) {
+  if (std::memchr(text.data(), '\n', text.size()) == nullptr &&
+      std::memchr(text.data(), '\r', text.size()) == nullptr) {
     return 0;  // the common field, within one line
   }
   std::int64_t count = 0;
@@ -58,7 +59,8 @@ Layout detect_layout(DataInput& input) {
   std::size_t start = 0;  // of the first line that is not blank
   for (;;) {
     const std::size_t end = head.find_first_of("\r\n", start);
-    if (end == std::string_view::npos || !trim_blanks(head.substr(start, end - start)).empty()) break;
+    if (end == std::string_view::npos || !trim_blanks(head.substr(start, end - start)).empty())
+      break;
     start = end + 1;
   }
   std::size_t commas = 0;
@@ -85,7 +87,9 @@ Layout detect_layout(DataInput& input) {
 }
 
 TableScanner::TableScanner(DataInput& input, Layout layout, std::size_t block_bytes)
-    : input_(input), layout_(layout), block_bytes_(std::max<std::size_t>(block_bytes, 1)),
+    : input_(input),
+      layout_(layout),
+      block_bytes_(std::max<std::size_t>(block_bytes, 1)),
       parser_(std::make_unique<csv_parser>()) {
   if (csv_init(parser_.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) throw std::bad_alloc();
   csv_set_delim(parser_.get(), static_cast<unsigned char>(layout_.delimiter));
@@ -114,14 +118,17 @@ void TableScanner::run(FieldCallback field_callback, RowCallback row_callback, v
   finish();
 }
 
-std::int64_t TableScanner::line_of(std::string_view field) const { return line_ - line_ends(field); }
+std::int64_t TableScanner::line_of(std::string_view field) const {
+  return line_ - line_ends(field);
+}
 
 // Hands libcsv the block line by line: the callbacks of one piece all
 // belong to the line `line_`.
 void TableScanner::feed(const char* data, std::size_t size) {
   while (size > 0) {
     const void* lf = std::memchr(data, '\n', size);
-    std::size_t end = lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
+    std::size_t end =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
     if (const void* cr = std::memchr(data, '\r', end); cr != nullptr) {
       end = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
     }
@@ -130,7 +137,8 @@ void TableScanner::feed(const char* data, std::size_t size) {
     line_bytes_ += piece;
     if (line_bytes_ > kMaxLineBytes) fail(line_, "a line longer than 16 MiB");
     if (const void* nul = std::memchr(data, '\0', piece); nul != nullptr) {
-      parse(data, static_cast<std::size_t>(static_cast<const char*>(nul) - data));  // its faults come first
+      parse(data, static_cast<std::size_t>(static_cast<const char*>(nul) -
+                                           data));  // its faults come first
       fail(line_, "the file is not text: it holds a NUL byte");
     }
     parse(data, piece);
@@ -158,17 +166,20 @@ void TableScanner::parse(const char* data, std::size_t size) {
 
 void TableScanner::parser_failure() {
   if (csv_error(parser_.get()) == CSV_EPARSE) {
-    fail(line_, "a misplaced quote: a field that holds quotes must be quoted whole, its quotes doubled");
+    fail(line_,
+         "a misplaced quote: a field that holds quotes must be quoted whole, its quotes doubled");
   }
   if (csv_get_buffer_size(parser_.get()) + kGrowthStep <= kFieldBuffer) throw std::bad_alloc();
-  const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf), parser_->entry_pos);
+  const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf),
+                               parser_->entry_pos);
   fail(line_of(field), parser_->quoted != 0 ? "a field longer than 1 MiB (is a quote left open?)"
                                             : "a field longer than 1 MiB");
 }
 
 void TableScanner::finish() {
   if (csv_fini(parser_.get(), on_field_, on_row_, &reading_) != 0) {
-    const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf), parser_->entry_pos);
+    const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf),
+                                 parser_->entry_pos);
     fail(line_of(field), "a quoted field is not closed");
   }
   if (failure_) std::rethrow_exception(failure_);
@@ -189,7 +200,8 @@ TableScanner::Role TableScanner::rare_field(std::string_view cell, std::size_t i
     no_species_ = cell.empty();
     return no_species_ ? Role::none : Role::species;
   }
-  if (no_species_ && !cell.empty()) fail(row_line_, "a row without a species name: its first cell is empty");
+  if (no_species_ && !cell.empty())
+    fail(row_line_, "a row without a species name: its first cell is empty");
   return Role::none;  // beyond the header's columns: counted, and told at the row's end
 }
 
@@ -209,14 +221,16 @@ TableScanner::Role TableScanner::row() {
     return Role::none;
   }
   if (found != columns_) {
-    fail(row_line_, std::to_string(found) + (found == 1 ? " field" : " fields") + " where the header has " +
-                        std::to_string(columns_));
+    fail(row_line_, std::to_string(found) + (found == 1 ? " field" : " fields") +
+                        " where the header has " + std::to_string(columns_));
   }
   if (rows_ == kMaxRows) fail(row_line_, "more than 2147483647 rows");
   ++rows_;
   return Role::character;
 }
 
-void TableScanner::fail(std::int64_t line, const std::string& what) const { throw DataFileError(line, what); }
+void TableScanner::fail(std::int64_t line, const std::string& what) const {
+  throw DataFileError(line, what);
+}
 
 }  // namespace taxweight::datafile::table

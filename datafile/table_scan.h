@@ -49,9 +49,9 @@ Layout detect_layout(DataInput& input);
 // the reading and is thrown again by run):
 //
 //   void header(std::vector<std::string> names);  // every header cell, at least two
-//   void species(std::string_view name, const TableScanner& at);  // a data row's first cell, not empty
-//   void cell(std::size_t column, std::string_view raw, const TableScanner& at);  // column 0: the first character
-//   void row_end(const TableScanner& at);
+//   void species(std::string_view name, const TableScanner& at);  // a data row's first cell, not
+//   empty void cell(std::size_t column, std::string_view raw, const TableScanner& at);  // column
+//   0: the first character void row_end(const TableScanner& at);
 //
 // Header cells and species names come trimmed of blanks; character cells
 // come as libcsv leaves them, without the blanks around an unquoted cell but
@@ -118,7 +118,9 @@ class TableScanner {
     try {
       switch (scanner.row()) {
         case Role::character: static_cast<Rows*>(reading.rows)->row_end(scanner); break;
-        case Role::header: static_cast<Rows*>(reading.rows)->header(std::move(scanner.names_)); break;
+        case Role::header:
+          static_cast<Rows*>(reading.rows)->header(std::move(scanner.names_));
+          break;
         case Role::species:
         case Role::none: break;
       }
@@ -153,9 +155,9 @@ class TableScanner {
   Reading reading_{};
   std::exception_ptr failure_;
 
-  std::int64_t line_ = 1;   // the line of the bytes being parsed
-  bool after_cr_ = false;   // the last byte fed was a CR (an LF next ends no line)
-  std::uint64_t bytes_ = 0; // bytes fed, the byte-order mark not counted
+  std::int64_t line_ = 1;    // the line of the bytes being parsed
+  bool after_cr_ = false;    // the last byte fed was a CR (an LF next ends no line)
+  std::uint64_t bytes_ = 0;  // bytes fed, the byte-order mark not counted
 
   bool in_header_ = true;
   std::vector<std::string> names_;

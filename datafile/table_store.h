@@ -71,7 +71,8 @@ class TextDictionary {
  public:
   std::int32_t intern(std::string_view text) {
     const auto fresh = static_cast<std::int32_t>(ends_.size());
-    const std::int32_t id = index_.find_or_add(text, fresh, [this](std::int32_t i) { return this->text(i); });
+    const std::int32_t id =
+        index_.find_or_add(text, fresh, [this](std::int32_t i) { return this->text(i); });
     if (id == fresh) {
       bytes_.append(text);
       ends_.push_back(bytes_.size());
@@ -129,7 +130,9 @@ class ChunkedArray {
     }
     chunks_.back()[filled_++] = value;
   }
-  std::size_t size() const { return chunks_.empty() ? first_.size() : chunks_.size() * kChunk + filled_; }
+  std::size_t size() const {
+    return chunks_.empty() ? first_.size() : chunks_.size() * kChunk + filled_;
+  }
   T operator[](std::size_t i) const {
     return i < kChunk ? first_[i] : chunks_[(i >> kChunkBits) - 1][i & (kChunk - 1)];
   }
@@ -152,7 +155,8 @@ class ChunkedArray {
 
  private:
   static T* map_chunk() {
-    void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     return static_cast<T*>(p);
   }
@@ -164,7 +168,8 @@ class ChunkedArray {
 
   std::vector<T> first_;
   std::vector<T*> chunks_;  // mapped, after the first
-  std::size_t filled_ = 0;  // in the last mapped chunk; kChunk when the first is full and none is mapped yet
+  std::size_t filled_ =
+      0;  // in the last mapped chunk; kChunk when the first is full and none is mapped yet
 };
 
 }  // namespace taxweight::datafile::table

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     const Study study = taxweight::datafile::read_nexus(bytes);
     check(!study.species.empty() && !study.characters.empty());
-    for (const Character& character : study.characters) check_character(character, study.species.size());
+    for (const Character& character : study.characters)
+      check_character(character, study.species.size());
   } catch (const DataFileError& error) {
     const std::string_view message = error.what();
     check(message.find('\n') == std::string_view::npos);

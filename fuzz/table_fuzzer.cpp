@@ -65,7 +65,8 @@ void check_discrete(const DiscreteData& data, std::size_t species) {
   check(states.size() == data.states.size());
   std::vector<bool> used(data.states.size());
   for (const std::int32_t s : data.state_of) {
-    check(s == DiscreteData::kLeftOut || (s >= 0 && static_cast<std::size_t>(s) < data.states.size()));
+    check(s == DiscreteData::kLeftOut ||
+          (s >= 0 && static_cast<std::size_t>(s) < data.states.size()));
     if (s >= 0) used[static_cast<std::size_t>(s)] = true;
   }
   for (std::size_t i = 0; i < used.size(); ++i) {
@@ -91,7 +92,8 @@ void check_consistent(const Study& study) {
     }
     const auto& data = character.continuous;
     check(data.start.size() == study.species.size() + 1 && data.start.front() == 0);
-    for (std::size_t s = 0; s < study.species.size(); ++s) check(data.start[s] <= data.start[s + 1]);
+    for (std::size_t s = 0; s < study.species.size(); ++s)
+      check(data.start[s] <= data.start[s + 1]);
     check(data.start.back() == data.values.size());
     for (const float value : data.values) check(std::isfinite(value));
   }
@@ -110,7 +112,8 @@ void check_piped(const Outcome& piped, const Outcome& file) {
     const Character& p = piped.study.characters[c];
     const Character& f = file.study.characters[c];
     if (p.unreadable != f.unreadable) {
-      check(f.kind == CharacterKind::discrete && f.unreadable.empty() && p.kind == CharacterKind::discrete);
+      check(f.kind == CharacterKind::discrete && f.unreadable.empty() &&
+            p.kind == CharacterKind::discrete);
       check(p.name == f.name && p.unreadable.ends_with("give the table as a file"));
     } else {
       check(taxweight::test_support::same_character(p, f));

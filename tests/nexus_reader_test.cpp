@@ -47,7 +47,8 @@ const std::vector<GoodCase>& good_cases() {
       // polymorphic and uncertain cells; comments everywhere; TREES,
       // ASSUMPTIONS and MESQUITE blocks skipped.
       {"bees.nex",
-       {"Apis mellifera", "Bombus terrestris", "Xylocopa violacea", "Halictus d'Orbignyi", "Melipona beecheii"},
+       {"Apis mellifera", "Bombus terrestris", "Xylocopa violacea", "Halictus d'Orbignyi",
+        "Melipona beecheii"},
        {{"tongue length", {"short", "long"}, {1, 1, 0, 0, 1}},
         {"pollen basket", {"absent", "present"}, {1, 1, 0, X, 1}},
         // "absent" is never observed: the states are present and vestigial.
@@ -77,7 +78,8 @@ const std::vector<GoodCase>& good_cases() {
       // DNA: each base is a state, in the order A C G T; the ambiguity codes
       // R and N leave the species out.
       {"wrens_dna.nex",
-       {"Troglodytes troglodytes", "Troglodytes aedon", "Cistothorus palustris", "Thryothorus ludovicianus"},
+       {"Troglodytes troglodytes", "Troglodytes aedon", "Cistothorus palustris",
+        "Thryothorus ludovicianus"},
        {{"char 1", {"A", "G"}, {0, 0, 1, 0}},
         {"char 2", {"C", "T"}, {0, 0, 0, 1}},
         {"char 3", {"G"}, {0, 0, X, X}},
@@ -119,7 +121,8 @@ TEST(NexusReader, ReadsTheFixturesAsWorkedOutByHand) {
 TEST(NexusReader, ByteOrderMarkAndCarriageReturnsChangeNothing) {
   const GoodCase& bees = good_cases().front();
   std::string crlf = "\xEF\xBB\xBF";
-  for (const char c : fixture(bees.file)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  for (const char c : fixture(bees.file))
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
   expect_study(read_nexus(crlf), bees);
 }
 
@@ -137,14 +140,18 @@ std::vector<BadCase> bad_cases() {
   return {
       {"empty file", "", 0, "the file is empty"},
       {"blanks only", " \n\n", 0, "not a NEXUS file: it does not start with #NEXUS"},
-      {"a CSV table", "species,colour\nApis,red\n", 1, "not a NEXUS file: it does not start with #NEXUS"},
-      {"header late", "\n\n  Apis 01\n#NEXUS\n", 3, "not a NEXUS file: it does not start with #NEXUS"},
+      {"a CSV table", "species,colour\nApis,red\n", 1,
+       "not a NEXUS file: it does not start with #NEXUS"},
+      {"header late", "\n\n  Apis 01\n#NEXUS\n", 3,
+       "not a NEXUS file: it does not start with #NEXUS"},
       {"no character block", "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS A B; END;\n", 0,
        "the NEXUS file has no DATA or CHARACTERS block: no character to weigh"},
       {"only trees", "#NEXUS\nBEGIN TREES; TREE t = (A,B); END;\n", 0,
        "the NEXUS file has no DATA or CHARACTERS block: no character to weigh"},
-      {"a bad state", fixture("syntax_error.nex"), 7, kCannotRead + "Error reading character 2 for taxon 2", true},
-      {"no END", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=1;\nMATRIX A 0;\n", 5, kCannotRead, true},
+      {"a bad state", fixture("syntax_error.nex"), 7,
+       kCannotRead + "Error reading character 2 for taxon 2", true},
+      {"no END", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=1;\nMATRIX A 0;\n", 5, kCannotRead,
+       true},
       {"a taxon without a row",
        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS A B C; END;\n"
        "BEGIN CHARACTERS; DIMENSIONS NCHAR=1;\nMATRIX A 0 B 1\n;\nEND;\n",
@@ -152,36 +159,47 @@ std::vector<BadCase> bad_cases() {
       {"unclosed comment", "#NEXUS\nBEGIN DATA;\n[ never closed\nDIMENSIONS NTAX=1 NCHAR=1;\n", 5,
        kCannotRead + "Unexpected end-of-file", true},
       {"CONTINUOUS", fixture("continuous.nex"), 5,
-       "the character block is CONTINUOUS, one value a taxon: the continuous method needs the measurements of "
-       "every specimen, so give them as a specimen table, one row per specimen and a column per measurement: "
+       "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
+       "measurements of "
+       "every specimen, so give them as a specimen table, one row per specimen and a column per "
+       "measurement: "
        "taxweight weigh specimens.csv"},
       // NCL handles these badly (a failed internal check that ends the
       // program, taxa dropped without being freed): refused before it sees them.
       {"ELIMINATE before DIMENSIONS", "#NEXUS\nBEGIN CHARACTERS;\nELIMINATE 2;\nEND;\n", 3,
        "ELIMINATE comes before the block's DIMENSIONS"},
-      {"a second DIMENSIONS", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3;\nDIMENSIONS NTAX=2 NCHAR=3;\nEND;\n", 4,
+      {"a second DIMENSIONS",
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=3;\nDIMENSIONS NTAX=2 NCHAR=3;\nEND;\n", 4,
        "the block has a second DIMENSIONS command"},
       {"LINK after DIMENSIONS",
-       "#NEXUS\nBEGIN TAXA; TITLE t; DIMENSIONS NTAX=1; TAXLABELS A; END;\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=1;\n"
+       "#NEXUS\nBEGIN TAXA; TITLE t; DIMENSIONS NTAX=1; TAXLABELS A; END;\nBEGIN DATA;\nDIMENSIONS "
+       "NTAX=1 NCHAR=1;\n"
        "LINK TAXA=t;\nMATRIX A 0;\nEND;\n",
        5, "LINK comes after the block's DIMENSIONS"},
       {"a MISSING symbol outside ASCII",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT MISSING=\xC2\xBF;\nMATRIX A 0; END;\n", 3,
-       "the FORMAT command has a character outside printable ASCII: state symbols must be ASCII characters"},
-      {"a quoted state set not closed", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX a 0\n'{01';\nEND;\n", 4,
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT MISSING=\xC2\xBF;\nMATRIX A 0; "
+       "END;\n",
+       3,
+       "the FORMAT command has a character outside printable ASCII: state symbols must be ASCII "
+       "characters"},
+      {"a quoted state set not closed",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX a 0\n'{01';\nEND;\n", 4,
        "the MATRIX has a quoted set of states that is not closed: {01"},
-      {"an empty comment in ( )", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\na 0(0[]1);\nEND;\n", 4,
+      {"an empty comment in ( )",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\na 0(0[]1);\nEND;\n", 4,
        "the MATRIX has a comment inside ( ): NCL cannot read it there"},
       // NCL reads a ( ) set past the semicolon, and meets the comment there.
       {"an empty comment past an open (",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX a 0(0;\n[]);\nEND;\n", 4,
        "the MATRIX has a comment inside ( ): NCL cannot read it there"},
       {"DATATYPE=MIXED",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT DATATYPE=MIXED(STANDARD:1,DNA:2);\nMATRIX A 0A; END;\n",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT "
+       "DATATYPE=MIXED(STANDARD:1,DNA:2);\nMATRIX A 0A; END;\n",
        3, kCannotRead + "MIXED is not a valid DATATYPE", true},
       // The first character block decides, even when a discrete one follows.
       {"CONTINUOUS first",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A 1.5; END;\n"
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A "
+       "1.5; END;\n"
        "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; MATRIX A 0; END;\n",
        3, "the character block is CONTINUOUS", true},
   };
@@ -191,23 +209,31 @@ std::vector<BadCase> bad_cases() {
 // before it finds out.
 std::vector<BadCase> oversized_cases() {
   return {
-      {"NTAX in a TAXA block", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=2000000000;\nTAXLABELS A B;\nEND;\n", 3,
+      {"NTAX in a TAXA block",
+       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=2000000000;\nTAXLABELS A B;\nEND;\n", 3,
        "DIMENSIONS declares NTAX=2000000000, more taxa than a file of 67 bytes can hold"},
-      {"NCHAR", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=99999999999; MATRIX A 0 B 1; END;\n", 2,
+      {"NCHAR", "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=99999999999; MATRIX A 0 B 1; END;\n",
+       2,
        "DIMENSIONS declares NCHAR=99999999999, more characters than a file of 77 bytes can hold"},
       // NCL reserves room at each NTAX it reads: the largest one counts.
-      {"NTAX twice", "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=99999999999 NTAX=2;\nTAXLABELS A B;\nEND;\n", 3,
+      {"NTAX twice",
+       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=99999999999 NTAX=2;\nTAXLABELS A B;\nEND;\n", 3,
        "DIMENSIONS declares NTAX=99999999999, more taxa than a file of 75 bytes can hold"},
       // Far past 64 bits, with leading zeros as NCL reads them.
       {"NTAX past 64 bits",
-       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=00000000000000000000000000000000000018446744073709551630;\nEND;\n", 3,
+       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS "
+       "NTAX=00000000000000000000000000000000000018446744073709551630;\nEND;\n",
+       3,
        "DIMENSIONS declares NTAX=18446744073709551630, more taxa than a file of 98 bytes can hold"},
       // Each fits alone; the matrix they make does not.
-      {"NTAX times NCHAR", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NCHAR=9 NEWTAXA NTAX=9;\nMATRIX A 0 B 1; END;\n", 3,
+      {"NTAX times NCHAR",
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NCHAR=9 NEWTAXA NTAX=9;\nMATRIX A 0 B 1; END;\n", 3,
        "DIMENSIONS declares 9 taxa of 9 characters, more cells than a file of 75 bytes can hold"},
       // NCHAR with the taxa of the TAXA block before it.
       {"NCHAR with a TAXA block",
-       "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=10; END;\nBEGIN CHARACTERS;\nDIMENSIONS NCHAR=10; END;\n", 4,
+       "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=10; END;\nBEGIN CHARACTERS;\nDIMENSIONS NCHAR=10; "
+       "END;\n",
+       4,
        "DIMENSIONS declares 10 taxa of 10 characters, more cells than a file of 88 bytes can hold"},
   };
 }
@@ -245,27 +271,37 @@ TEST(NexusReader, ReadsAThousandBlocksAndNoMore) {
   std::string text = "#NEXUS\n";
   for (int i = 0; i < 1000; ++i) text += data;
   EXPECT_EQ(read_nexus(text).notes,
-            std::vector<std::string>{"1000 character blocks: only the first (the DATA block) is weighed"});
-  expect_refused(
-      {"a thousand and one", text + data, 1002, "the file has more than 1000 TAXA, DATA and CHARACTERS blocks"});
+            std::vector<std::string>{
+                "1000 character blocks: only the first (the DATA block) is weighed"});
+  expect_refused({"a thousand and one", text + data, 1002,
+                  "the file has more than 1000 TAXA, DATA and CHARACTERS blocks"});
 }
 
 // NCL 2.1 reads on past the semicolon that ends the last list of
-// STATELABELS and fails on the next command (wasps.nex has the form it
-// reads); the message says how to write it.
-TEST(NexusReader, StatelabelsAsNclMisreadsItGetsAHint) {
+// STATELABELS unless a comma comes before it; the reader gives NCL the comma,
+// so both forms read alike, and a semicolon in a comment or a quoted state
+// name is not taken for the end.
+TEST(NexusReader, StatelabelsInBothForms) {
+  const std::string head = "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=2;\n";
+  const std::string tail = "\nMATRIX A 00 B 11 C 10;\nEND;\n";
+  for (const std::string labels :
+       {"STATELABELS 1 small large, 2 black red;", "STATELABELS 1 small large, 2 black red, ;",
+        "STATELABELS 1 small large [;], 2 black\n red ;",
+        "STATELABELS 1 small large, 2 black 'red;';"}) {
+    const Study study = read_nexus(head + labels + tail);
+    ASSERT_EQ(study.characters.size(), 2u) << labels;
+    EXPECT_EQ(study.characters[0].discrete.states, (std::vector<std::string>{"small", "large"}))
+        << labels;
+    const std::string red = labels.find("'red;'") != std::string::npos ? "red;" : "red";
+    EXPECT_EQ(study.characters[1].discrete.states, (std::vector<std::string>{"black", red}))
+        << labels;
+  }
+  // The line of a later fault stays that of the file.
   try {
-    read_nexus("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nSTATELABELS 1 small large;\nMATRIX A 0 B 1;\nEND;\n");
+    read_nexus(head + "STATELABELS 1 small large;\nMATRIX A 0x B 11 C 10;\nEND;\n");
     FAIL() << "read without an error";
   } catch (const DataFileError& error) {
-    EXPECT_EQ(error.line(), 4);
-    const std::string message = error.what();
-    EXPECT_EQ(message.substr(0, kCannotRead.size()), kCannotRead) << message;
-    const std::string hint =
-        " (if STATELABELS ends right after its last state name, write a comma before the semicolon: "
-        "STATELABELS 1 small large, 2 black red, ;)";
-    ASSERT_GE(message.size(), hint.size()) << message;
-    EXPECT_EQ(message.substr(message.size() - hint.size()), hint) << message;
+    EXPECT_EQ(error.line(), 4) << error.what();
   }
 }
 
@@ -273,7 +309,9 @@ TEST(NexusReader, StatelabelsAsNclMisreadsItGetsAHint) {
 // stands for the rest with '?'.
 TEST(NexusReader, MessagesKeepValidUtf8AndReplaceTheRest) {
   try {
-    read_nexus("#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nMATRIX 'Bombus \xC3\xA9t\xE9' \x01 B 1; END;\n");
+    read_nexus(
+        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nMATRIX 'Bombus \xC3\xA9t\xE9' \x01 B 1; "
+        "END;\n");
     FAIL() << "read without an error";
   } catch (const DataFileError& error) {
     const std::string message = error.what();
@@ -292,8 +330,10 @@ TEST(NexusReader, HostileBytesEndInADataFileError) {
       std::string("#NEXUS\nBEGIN DATA; DIMEN\0SIONS NTAX=2 NCHAR=1; MATRIX A 0 B 1; END;\n", 63),
       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1; MATRIX A \x01\x1b[2J B 1; END;\n",
       "#NEXUS\n" + std::string(100000, '[') + std::string(100000, ']') + "\nBEGIN DATA;",
-      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX A " + std::string(100000, '(') + "0;END;\n",
-      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX A {" + std::string(100000, '0') + "};END;\n",
+      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX A " + std::string(100000, '(') +
+          "0;END;\n",
+      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1; MATRIX A {" + std::string(100000, '0') +
+          "};END;\n",
   };
   for (const std::string& bytes : hostile) {
     SCOPED_TRACE(bytes.substr(0, 80));
@@ -348,18 +388,21 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
     }
   }
   GoodCase expected{"generated", {}, {}, {}};
-  for (std::size_t t = 0; t < taxa; ++t) expected.species.push_back("Taxon " + std::to_string(t + 1));
+  for (std::size_t t = 0; t < taxa; ++t)
+    expected.species.push_back("Taxon " + std::to_string(t + 1));
   for (std::size_t c = 0; c < characters; ++c) {
     std::set<std::int32_t> observed;
     for (std::size_t t = 0; t < taxa; ++t) {
       if (symbol_of[t][c] != X) observed.insert(symbol_of[t][c]);
     }
     ExpectedCharacter character{"char " + std::to_string(c + 1), {}, {}};
-    for (const std::int32_t s : observed) character.states.push_back(symbols.substr(static_cast<std::size_t>(s), 1));
+    for (const std::int32_t s : observed)
+      character.states.push_back(symbols.substr(static_cast<std::size_t>(s), 1));
     for (std::size_t t = 0; t < taxa; ++t) {
       const std::int32_t s = symbol_of[t][c];
       character.state_of.push_back(
-          s == X ? X : static_cast<std::int32_t>(std::distance(observed.begin(), observed.find(s))));
+          s == X ? X
+                 : static_cast<std::int32_t>(std::distance(observed.begin(), observed.find(s))));
     }
     expected.characters.push_back(character);
   }
@@ -367,13 +410,14 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
   for (const bool interleaved : {false, true}) {
     SCOPED_TRACE(interleaved ? "interleaved" : "one block");
     std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(taxa) +
-                       " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols + "\" GAP=-" +
-                       (interleaved ? " INTERLEAVE" : "") + ";\nMATRIX\n";
+                       " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols +
+                       "\" GAP=-" + (interleaved ? " INTERLEAVE" : "") + ";\nMATRIX\n";
     const std::size_t width = interleaved ? page : characters;
     for (std::size_t first = 0; first < characters; first += width) {
       for (std::size_t t = 0; t < taxa; ++t) {
         text += "'Taxon " + std::to_string(t + 1) + "' ";
-        for (std::size_t c = first; c < std::min(characters, first + width); ++c) text += cells[t][c];
+        for (std::size_t c = first; c < std::min(characters, first + width); ++c)
+          text += cells[t][c];
         text += '\n';
       }
     }

@@ -71,13 +71,17 @@ inline bool same_character(const datafile::Character& a, const datafile::Charact
   return a.name == b.name && a.kind == b.kind && a.discrete.states == b.discrete.states &&
          a.discrete.state_of == b.discrete.state_of && a.continuous.start == b.continuous.start &&
          a.continuous.values.size() == b.continuous.values.size() &&
-         std::equal(a.continuous.values.begin(), a.continuous.values.end(), b.continuous.values.begin(),
-                    [](float x, float y) { return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y); }) &&
+         std::equal(a.continuous.values.begin(), a.continuous.values.end(),
+                    b.continuous.values.begin(),
+                    [](float x, float y) {
+                      return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+                    }) &&
          a.notes == b.notes && a.unreadable == b.unreadable;
 }
 
 inline bool same_study(const datafile::Study& a, const datafile::Study& b) {
-  if (a.species != b.species || a.notes != b.notes || a.characters.size() != b.characters.size()) return false;
+  if (a.species != b.species || a.notes != b.notes || a.characters.size() != b.characters.size())
+    return false;
   for (std::size_t i = 0; i < a.characters.size(); ++i) {
     if (!same_character(a.characters[i], b.characters[i])) return false;
   }

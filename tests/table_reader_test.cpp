@@ -39,7 +39,8 @@ using namespace std::string_literals;
 constexpr std::int32_t kOut = datafile::DiscreteData::kLeftOut;
 const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
 
-Study read_path(const std::string& path, TableOptions options = {}, std::size_t block = datafile::table::kBlockBytes) {
+Study read_path(const std::string& path, TableOptions options = {},
+                std::size_t block = datafile::table::kBlockBytes) {
   DataInput input(path);
   return datafile::table::read_table_in_blocks(input, options, block);
 }
@@ -77,7 +78,8 @@ void expect_continuous(const datafile::Character& character, const std::string& 
 }
 
 void expect_discrete(const datafile::Character& character, const std::string& name,
-                     const std::vector<std::string>& states, const std::vector<std::int32_t>& state_of,
+                     const std::vector<std::string>& states,
+                     const std::vector<std::int32_t>& state_of,
                      const std::vector<std::string>& notes = {}) {
   SCOPED_TRACE(name);
   EXPECT_EQ(character.name, name);
@@ -101,8 +103,9 @@ TEST(TableFixtures, SpecimenTableWithMissingCellsAndATextColumn) {
 
 TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
   const Study study = read_fixture("ground_beetles.tsv");
-  EXPECT_EQ(study.species, (std::vector<std::string>{"Carabus auratus", "Carabus nemoralis",
-                                                     "Cicindela campestris", "Pterostichus niger"}));
+  EXPECT_EQ(study.species,
+            (std::vector<std::string>{"Carabus auratus", "Carabus nemoralis",
+                                      "Cicindela campestris", "Pterostichus niger"}));
   ASSERT_EQ(study.characters.size(), 3u);
   expect_discrete(study.characters[0], "elytra colour", {"green", "bronze", "black"}, {0, 1, 0, 2});
   expect_discrete(study.characters[1], "antennal segments", {"11", "10"}, {0, 0, kOut, 1});
@@ -120,11 +123,13 @@ TEST(TableFixtures, SemicolonsWithDecimalCommas) {
 
 TEST(TableFixtures, QuotedNamesWithDelimitersQuotesAndLineBreaks) {
   const Study study = read_fixture("quoted_names.csv");
-  EXPECT_EQ(study.species,
-            (std::vector<std::string>{"Bombus \"Big\" terrestris", "Apis, the honey bee", "Vespa\ncrabro"}));
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Bombus \"Big\" terrestris",
+                                                     "Apis, the honey bee", "Vespa\ncrabro"}));
   ASSERT_EQ(study.characters.size(), 2u);
-  expect_discrete(study.characters[0], "habitat, main", {"meadow", "garden", "woodland"}, {0, 1, 2});
-  expect_discrete(study.characters[1], "remark", {"first line\nsecond line", "plain"}, {0, 1, kOut});
+  expect_discrete(study.characters[0], "habitat, main", {"meadow", "garden", "woodland"},
+                  {0, 1, 2});
+  expect_discrete(study.characters[1], "remark", {"first line\nsecond line", "plain"},
+                  {0, 1, kOut});
 }
 
 TEST(TableFixtures, ByteOrderMarkCrLfAndBlankLinesAtTheEnd) {
@@ -140,8 +145,8 @@ TEST(TableFixtures, ByteOrderMarkCrLfAndBlankLinesAtTheEnd) {
 // first, on a row of Polistes, which is left out.
 TEST(TableFixtures, DisagreeingRowsAndTheOrderOfStates) {
   const Study study = read_fixture("wasp_colours.csv");
-  EXPECT_EQ(study.species, (std::vector<std::string>{"Polistes dominula", "Vespula vulgaris", "Vespa crabro",
-                                                     "Dolichovespula media"}));
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Polistes dominula", "Vespula vulgaris",
+                                                     "Vespa crabro", "Dolichovespula media"}));
   ASSERT_EQ(study.characters.size(), 1u);
   expect_discrete(study.characters[0], "caste colour", {"black", "yellow"}, {kOut, 1, 0, kOut},
                   {"Polistes dominula: rows disagree (black, red)"});
@@ -151,8 +156,10 @@ TEST(TableFixtures, ForcedDiscreteMakesEveryDistinctTextAState) {
   const Study study = read_fixture("bee_specimens.csv", {CharacterKind::discrete});
   ASSERT_EQ(study.characters.size(), 3u);
   expect_discrete(study.characters[0], "wing length (mm)", {}, {kOut, kOut},
-                  {"Apis mellifera: rows disagree (9.1, 9.3, 9.2)", "Bombus terrestris: rows disagree (12.0, 11.8)"});
-  expect_discrete(study.characters[1], "tergite hairs", {"12"}, {0, kOut}, {"Bombus terrestris: rows disagree (14, 15)"});
+                  {"Apis mellifera: rows disagree (9.1, 9.3, 9.2)",
+                   "Bombus terrestris: rows disagree (12.0, 11.8)"});
+  expect_discrete(study.characters[1], "tergite hairs", {"12"}, {0, kOut},
+                  {"Bombus terrestris: rows disagree (14, 15)"});
   expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
 }
 
@@ -170,21 +177,25 @@ TEST(TableFixtures, ForcedContinuousLeavesATextColumnUnreadableWithItsCell) {
 // cells only stays continuous; "inf" and "nan" are texts.
 TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
   {
-    const Study study = read_bytes("species,setae\nLasius niger,11\nLasius niger,11\nMyrmica rubra,12\n"
-                                   "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
+    const Study study = read_bytes(
+        "species,setae\nLasius niger,11\nLasius niger,11\nMyrmica rubra,12\n"
+        "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
     ASSERT_EQ(study.characters.size(), 1u);
     expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kOut, 1},
                     {"Myrmica rubra: rows disagree (12, n.d.)"});
   }
   {
-    const Study study = read_bytes("species,spurs\nLasius niger,\nLasius niger,NA\nMyrmica rubra,?\n");
+    const Study study =
+        read_bytes("species,spurs\nLasius niger,\nLasius niger,NA\nMyrmica rubra,?\n");
     ASSERT_EQ(study.characters.size(), 1u);
     expect_continuous(study.characters[0], "spurs", {{}, {}});
   }
   {
-    const Study study = read_bytes("species,ratio\nLasius niger,1.5\nLasius niger,inf\nMyrmica rubra,nan\n");
+    const Study study =
+        read_bytes("species,ratio\nLasius niger,1.5\nLasius niger,inf\nMyrmica rubra,nan\n");
     ASSERT_EQ(study.characters.size(), 1u);
-    expect_discrete(study.characters[0], "ratio", {"nan"}, {kOut, 0}, {"Lasius niger: rows disagree (1.5, inf)"});
+    expect_discrete(study.characters[0], "ratio", {"nan"}, {kOut, 0},
+                    {"Lasius niger: rows disagree (1.5, inf)"});
   }
 }
 
@@ -192,12 +203,13 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
 // the same study: no field, quote, CR LF or byte-order mark is split wrongly
 // at a block's edge.
 TEST(TableFixtures, AnyBlockSizeAndAPipeReadTheSame) {
-  for (const char* name : {"bee_specimens.csv", "ground_beetles.tsv", "snail_shells.csv", "quoted_names.csv",
-                           "bom_crlf.csv", "wasp_colours.csv"}) {
+  for (const char* name : {"bee_specimens.csv", "ground_beetles.tsv", "snail_shells.csv",
+                           "quoted_names.csv", "bom_crlf.csv", "wasp_colours.csv"}) {
     SCOPED_TRACE(name);
     const Study whole = read_fixture(name);
     for (const std::size_t block : {1u, 2u, 3u, 7u, 64u}) {
-      EXPECT_TRUE(same_study(read_path(kFixtures + "/" + name, {}, block), whole)) << "block " << block;
+      EXPECT_TRUE(same_study(read_path(kFixtures + "/" + name, {}, block), whole))
+          << "block " << block;
     }
     DataInput file(kFixtures + "/" + name);
     std::string bytes;
@@ -279,7 +291,8 @@ TEST(TableCells, MissingAndTrimming) {
 // Spaces around cells go, quoted or not; "?" and "NA" leave a specimen
 // out of a continuous character as an empty cell does.
 TEST(TableCells, BlanksAndMissingMarksInATable) {
-  const Study study = read_bytes("species , length\n  Apis ,\" 1.5 \"\nApis,?\n\"Apis\", NA \nApis, 2 \n");
+  const Study study =
+      read_bytes("species , length\n  Apis ,\" 1.5 \"\nApis,?\n\"Apis\", NA \nApis, 2 \n");
   EXPECT_EQ(study.species, (std::vector<std::string>{"Apis"}));
   ASSERT_EQ(study.characters.size(), 1u);
   expect_continuous(study.characters[0], "length", {{1.5f, 2.0f}});
@@ -291,14 +304,12 @@ TEST(TableCells, DelimiterFromTheHeaderLine) {
     std::size_t characters;
   };
   const Case cases[] = {
-      {"species,a,b\nX,1,2\n", 2},
-      {"species;a;b\nX;1;2\n", 2},
-      {"species\ta\tb\nX\t1\t2\n", 2},
-      {"\"species;x\",a\nX,1\n", 1},          // inside quotes nothing counts
-      {"species;a,b\nX;1\n", 1},              // a tie: ';' before ','
-      {"species\ta;b\nX\t1\n", 1},            // a tie: tab before ';'
-      {"\n\nspecies;a;b\nX;1;2\n", 2},        // from the first line that is not blank
-      {"species,a b;c;d\nX;1;2\n", 2},       // ',' once, ';' twice
+      {"species,a,b\nX,1,2\n", 2},     {"species;a;b\nX;1;2\n", 2}, {"species\ta\tb\nX\t1\t2\n", 2},
+      {"\"species;x\",a\nX,1\n", 1},    // inside quotes nothing counts
+      {"species;a,b\nX;1\n", 1},        // a tie: ';' before ','
+      {"species\ta;b\nX\t1\n", 1},      // a tie: tab before ';'
+      {"\n\nspecies;a;b\nX;1;2\n", 2},  // from the first line that is not blank
+      {"species,a b;c;d\nX;1;2\n", 2},  // ',' once, ';' twice
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.table);
@@ -346,7 +357,8 @@ TEST(TableFaults, EachWithItsLine) {
       {"species,a\nApis,1\nBombus,\"2\0\"\n"s, 3, "NUL"},
       {"species,a\nApis,1\0\n"s, 2, "NUL"},
       {"\xff\xfes\0p\0"s, 1, "UTF-16"},
-      {"species,a\nApis,\"" + std::string(std::size_t{2} << 20, 'x') + "\"\n", 2, "longer than 1 MiB"},
+      {"species,a\nApis,\"" + std::string(std::size_t{2} << 20, 'x') + "\"\n", 2,
+       "longer than 1 MiB"},
       {"species,a\n\nApis,\"\n" + std::string(std::size_t{2} << 20, 'x'), 3, "quote left open"},
   };
   for (const Fault& fault : faults) {
@@ -493,7 +505,8 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
   } cases[] = {
       {"one field of 1 GiB", "species,a\nApis,", "xxxxxxxx", kGiB / 8, 2, "longer than 1 MiB"},
       {"a header of 1 GiB of fields", "species", ",wing", kGiB / 5, 1, "more than 65536 columns"},
-      {"a row of 1 GiB of empty fields", "species,a\nApis", ",,,,,,,,", kGiB / 8, 2, "longer than 16 MiB"},
+      {"a row of 1 GiB of empty fields", "species,a\nApis", ",,,,,,,,", kGiB / 8, 2,
+       "longer than 16 MiB"},
       {"a header of a million columns", "species", ",c", 1'000'000, 1, "more than 65536 columns"},
   };
   for (const auto& c : cases) {
@@ -515,7 +528,8 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
 
 // Names are bytes: invalid UTF-8 passes through as it stands.
 TEST(TableHostile, InvalidUtf8NamesPassThrough) {
-  const Study study = read_bytes("species,\xff\xfe colour\n\xc3\x28 bad,red\n\xe2\x82 worse,\x80\n");
+  const Study study =
+      read_bytes("species,\xff\xfe colour\n\xc3\x28 bad,red\n\xe2\x82 worse,\x80\n");
   EXPECT_EQ(study.species, (std::vector<std::string>{"\xc3\x28 bad", "\xe2\x82 worse"}));
   ASSERT_EQ(study.characters.size(), 1u);
   expect_discrete(study.characters[0], "\xff\xfe colour", {"red", "\x80"}, {0, 1});
@@ -524,7 +538,8 @@ TEST(TableHostile, InvalidUtf8NamesPassThrough) {
 TEST(TableHostile, AMillionSpeciesOfOneSpecimenEach) {
   constexpr int kSpecies = 1'000'000;
   std::string table = "species,setae\n";
-  for (int s = 0; s < kSpecies; ++s) table += "sp" + std::to_string(s) + "," + std::to_string(s % 7) + "\n";
+  for (int s = 0; s < kSpecies; ++s)
+    table += "sp" + std::to_string(s) + "," + std::to_string(s % 7) + "\n";
   const long before = peak_kib();
   const Study study = read_bytes(table);
   const long used = peak_kib() - before;
