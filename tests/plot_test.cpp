@@ -1,0 +1,106 @@
+// The SVG of the weights: what it draws for each kind of character, text
+// made safe for XML, long names and large studies kept legible.
+#include "datafile/plot.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace taxweight::datafile {
+namespace {
+
+CharacterWeight weighed(std::string name, CharacterKind kind, float d) {
+  CharacterWeight c;
+  c.name = std::move(name);
+  c.kind = kind;
+  c.weighed = true;
+  c.d = d;
+  c.weights = weighting::compute_weights(d);
+  c.grade = weighting::grade_index(c.weights.wd);
+  return c;
+}
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
+  WeighedStudy study;
+  study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
+  study.characters.push_back(weighed("length", CharacterKind::continuous, 4.0f));
+  CharacterWeight undefined =
+      weighed("pair", CharacterKind::discrete, std::numeric_limits<float>::quiet_NaN());
+  study.characters.push_back(undefined);
+  CharacterWeight refused;
+  refused.name = "size";
+  refused.notes = {"one state only: nothing to separate"};
+  study.characters.push_back(refused);
+  const std::string svg = weights_svg(study, RowOrder::file, "bees.csv");
+  // D times 100 pixels, in the colour of the kind; none for NaN or not weighed.
+  EXPECT_EQ(count(svg, "<rect class=\"bar\""), 2u);
+  EXPECT_NE(svg.find("data-d=\"2.5000\" x=\""), std::string::npos);
+  const std::regex bar(
+      "<rect class=\"bar\" data-d=\"([0-9.]+)\" x=\"[0-9.]+\" y=\"[0-9.]+\" "
+      "width=\"([0-9.]+)\" height=\"14.0\" fill=\"(#[0-9a-f]+)\"");
+  std::vector<std::string> widths, colours;
+  for (std::sregex_iterator m(svg.begin(), svg.end(), bar), end; m != end; ++m) {
+    widths.push_back((*m)[2]);
+    colours.push_back((*m)[3]);
+  }
+  EXPECT_EQ(widths, (std::vector<std::string>{"250.0", "400.0"}));
+  EXPECT_EQ(colours, (std::vector<std::string>{std::string(kDiscreteColour),
+                                               std::string(kContinuousColour)}));
+  EXPECT_NE(svg.find("D not defined (NaN)"), std::string::npos);
+  EXPECT_NE(svg.find("not weighed: one state only: nothing to separate"), std::string::npos);
+  // The five grade bands, each named.
+  EXPECT_EQ(count(svg, "<rect class=\"band\""), 5u);
+  EXPECT_NE(svg.find("<title>Moderate  character</title>"), std::string::npos);
+  // Nothing from elsewhere.
+  EXPECT_EQ(svg.find("<script"), std::string::npos);
+  EXPECT_EQ(svg.find("href"), std::string::npos);
+}
+
+TEST(WeightsSvg, TextIsSafeForXml) {
+  WeighedStudy study;
+  study.characters.push_back(weighed("<b>&\"x\"\x01\xFF", CharacterKind::discrete, 1.0f));
+  const std::string svg = weights_svg(study, RowOrder::file, "a&b.csv");
+  EXPECT_NE(svg.find("&lt;b&gt;&amp;&quot;x&quot;\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
+  EXPECT_NE(svg.find("of a&amp;b.csv"), std::string::npos);
+  EXPECT_EQ(svg.find("<b>"), std::string::npos);
+}
+
+TEST(WeightsSvg, LongNamesAreCutAtAWordWithTheWholeNameInATooltip) {
+  WeighedStudy study;
+  const std::string name = "colour of the hind wing of the worker in the dry season of the year";
+  study.characters.push_back(weighed(name, CharacterKind::discrete, 1.0f));
+  const std::string svg = weights_svg(study, RowOrder::file, "bees.csv");
+  // At most 40 characters, the ellipsis included: the words that fit in 39.
+  EXPECT_NE(
+      svg.find("<title>" + name + "</title>colour of the hind wing of the worker\xE2\x80\xA6"),
+      std::string::npos)
+      << svg;
+}
+
+TEST(WeightsSvg, AThousandCharactersMakeATallerPicture) {
+  WeighedStudy study;
+  for (int i = 0; i < 1000; ++i) {
+    study.characters.push_back(weighed("character " + std::to_string(i), CharacterKind::discrete,
+                                       static_cast<float>(i % 6)));
+  }
+  const std::string svg = weights_svg(study, RowOrder::file, "many.nex");
+  EXPECT_EQ(count(svg, "<rect class=\"bar\""), 1000u);
+  const std::smatch size = [&] {
+    std::smatch m;
+    std::regex_search(svg, m, std::regex("<svg [^>]*height=\"([0-9.]+)\""));
+    return m;
+  }();
+  ASSERT_EQ(size.size(), 2u);
+  EXPECT_GE(std::stod(size[1]), 1000 * ChartLayout::kRow);
+}
+
+}  // namespace
+}  // namespace taxweight::datafile
