@@ -453,10 +453,11 @@ class GeneratedPipe {
     writer_ = std::thread([head, piece, times, tail, fd = ends[1]] {
       std::string block;
       while (block.size() < 65536) block += piece;
-      const std::uint64_t per_block = block.size() / piece.size();
+      const std::size_t per_block = block.size() / piece.size();
       bool open = send(fd, head);
       for (std::uint64_t done = 0; open && done < times; done += per_block) {
-        const std::uint64_t n = std::min(per_block, times - done);
+        // At most per_block pieces: a size_t on every target.
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(per_block, times - done));
         open = send(fd, std::string_view(block).substr(0, n * piece.size()));
       }
       if (open) send(fd, tail);

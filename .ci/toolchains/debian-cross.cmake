@@ -8,8 +8,12 @@ set(CMAKE_CXX_COMPILER ${TAXWEIGHT_TRIPLET}-g++)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${TAXWEIGHT_QEMU}-static -L /usr/${TAXWEIGHT_TRIPLET})
 
 # Headers, libraries and packages of the target only (GoogleTest built for it
-# is found through GTest_DIR); programs of the host.
-set(CMAKE_FIND_ROOT_PATH /usr/${TAXWEIGHT_TRIPLET})
+# is found through GTest_DIR); programs of the host. The data files' libraries
+# (NCL, libcsv) of the target are unpacked from Debian's packages into
+# TAXWEIGHT_TARGET_SYSROOT by .ci/cross, and linked from their static
+# archives; CLI11 and nlohmann-json are headers, the host's serve.
+set(CMAKE_FIND_ROOT_PATH /usr/${TAXWEIGHT_TRIPLET} ${TAXWEIGHT_TARGET_SYSROOT} /)
+set(CMAKE_LIBRARY_ARCHITECTURE ${TAXWEIGHT_MULTIARCH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

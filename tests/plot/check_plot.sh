@@ -14,6 +14,8 @@
 set -u
 taxweight=$1 probe=$2
 shift 2
+# On a cross build the programs run under the emulator in TAXWEIGHT_EMULATOR.
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../optional_tool.sh"
 require_tools xmllint
@@ -43,7 +45,7 @@ near() {  # "r g b" "r g b": each channel within 12
 for data in "$@"; do
   name=$(basename "$data")
   svg=$work/$name.svg
-  "$taxweight" weigh --format json --plot "$svg" "$data" > "$work/$name.json"
+  "${emulator[@]}" "$taxweight" weigh --format json --plot "$svg" "$data" > "$work/$name.json"
   status=$?
   [ "$status" -le 1 ] || { fail "$name: taxweight weigh ended with status $status"; continue; }
   xmllint --noout "$svg" || { fail "$name: the SVG is not well-formed XML"; continue; }
@@ -83,7 +85,7 @@ for data in "$@"; do
       probes+=("$(awk "BEGIN { printf \"%d\", $at }")" "$mid")
     done
   done < "$work/bars"
-  "$probe" "$work/$name.png" "${probes[@]}" > "$work/pixels" || { fail "$name: cannot read the PNG"; continue; }
+  "${emulator[@]}" "$probe" "$work/$name.png" "${probes[@]}" > "$work/pixels" || { fail "$name: cannot read the PNG"; continue; }
   read -r png_width png_height < <(head -1 "$work/pixels")
   [ "$png_width" = "$width" ] && [ "$png_height" = "$height" ] ||
     fail "$name: the screenshot is ${png_width}x$png_height, the SVG ${width}x$height"
