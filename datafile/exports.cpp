@@ -40,12 +40,7 @@ std::string grade_text(const CharacterWeight& c) {
 
 // ---- Text ------------------------------------------------------------------
 
-// Columns as a terminal shows UTF-8: one for every byte that starts a character.
-std::size_t display_width(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+std::size_t display_width(std::string_view text) { return character_count(text); }
 
 // The species of a measured character, with their means and letters, and the
 // pairs that differ.

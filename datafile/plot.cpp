@@ -65,11 +65,7 @@ std::string xml(std::string_view text) {
   return out;
 }
 
-std::size_t characters(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
+std::size_t characters(std::string_view text) { return character_count(text); }
 
 // A label of at most kLabelChars characters: a longer one is cut after its
 // last whole word that fits (or at the limit, within a character's bytes)
