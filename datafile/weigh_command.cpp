@@ -83,20 +83,19 @@ void write_file(const std::string& path, const std::string& content, const std::
 }
 
 // The answer file for the dialogue; a warning line names what it leaves out.
-void write_answers(const WeighRequest& request, const Study& study, const WeighedStudy& weighed,
-                   console::ByteSink& err) {
+// Returns the warning line that names what the answers leave out, if any.
+std::string write_answers(const WeighRequest& request, const Study& study,
+                          const WeighedStudy& weighed) {
   const DialogueAnswers answers = dialogue_answers(study, weighed, request.kind);
-  if (!answers.left_out.empty() || answers.text.empty()) {
-    std::string warning = "taxweight: warning: " + request.answers_path;
-    warning +=
-        answers.text.empty() ? " not written, no character fits a dialogue run: " : " leaves out: ";
-    for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
-      warning += (i == 0 ? "" : ", ") + answers.left_out[i];
-    }
-    write(err, warning + "\n");
+  if (!answers.text.empty()) write_file(request.answers_path, answers.text, "the answers");
+  if (answers.left_out.empty() && !answers.text.empty()) return {};
+  std::string warning = "taxweight: warning: " + request.answers_path;
+  warning +=
+      answers.text.empty() ? " not written, no character fits a dialogue run: " : " leaves out: ";
+  for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
+    warning += (i == 0 ? "" : ", ") + answers.left_out[i];
   }
-  if (answers.text.empty()) return;
-  write_file(request.answers_path, answers.text, "the answers");
+  return warning + "\n";
 }
 
 // An option that takes one of a few words, in any case.
@@ -199,10 +198,13 @@ int run_weigh(const WeighRequest& request, console::ByteSink& out, console::Byte
     const Study study = read_study(input, request);
     const WeighedStudy weighed = weigh_study(study, request.weighing);
     const std::string output = table(request, weighed, source);
-    if (!request.answers_path.empty()) write_answers(request, study, weighed, err);
+    // The files first: one that cannot be written is the one line of a failure.
+    const std::string warning =
+        request.answers_path.empty() ? std::string() : write_answers(request, study, weighed);
     if (!request.plot_path.empty()) {
       write_file(request.plot_path, weights_svg(weighed, request.order, source), "the picture");
     }
+    write(err, warning);
     write(out, output);
     return weighed.all_weighed() ? 0 : 1;
   } catch (const DataFileError& error) {
