@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,15 @@ CharacterWeight weighed(std::string name, CharacterKind kind, float d) {
   c.weights = weighting::compute_weights(d);
   c.grade = weighting::grade_index(c.weights.wd);
   return c;
+}
+
+// The value of attribute `name` in the text of one element.
+std::string attribute(const std::string& element, const std::string& name) {
+  const std::string key = " " + name + "=\"";
+  const std::size_t at = element.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + key.size();
+  return element.substr(from, element.find('"', from) - from);
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -43,13 +51,13 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
   // D times 100 pixels, in the colour of the kind; none for NaN or not weighed.
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 2u);
   EXPECT_NE(svg.find("data-d=\"2.5000\" x=\""), std::string::npos);
-  const std::regex bar(
-      "<rect class=\"bar\" data-d=\"([0-9.]+)\" x=\"[0-9.]+\" y=\"[0-9.]+\" "
-      "width=\"([0-9.]+)\" height=\"14.0\" fill=\"(#[0-9a-f]+)\"");
   std::vector<std::string> widths, colours;
-  for (std::sregex_iterator m(svg.begin(), svg.end(), bar), end; m != end; ++m) {
-    widths.push_back((*m)[2]);
-    colours.push_back((*m)[3]);
+  for (std::size_t at = svg.find("<rect class=\"bar\""); at != std::string::npos;
+       at = svg.find("<rect class=\"bar\"", at + 1)) {
+    const std::string rect = svg.substr(at, svg.find('>', at) - at);
+    widths.push_back(attribute(rect, "width"));
+    colours.push_back(attribute(rect, "fill"));
+    EXPECT_EQ(attribute(rect, "height"), "14.0") << rect;
   }
   EXPECT_EQ(widths, (std::vector<std::string>{"250.0", "400.0"}));
   EXPECT_EQ(colours, (std::vector<std::string>{std::string(kDiscreteColour),
@@ -93,13 +101,8 @@ TEST(WeightsSvg, AThousandCharactersMakeATallerPicture) {
   }
   const std::string svg = weights_svg(study, RowOrder::file, "many.nex");
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 1000u);
-  const std::smatch size = [&] {
-    std::smatch m;
-    std::regex_search(svg, m, std::regex("<svg [^>]*height=\"([0-9.]+)\""));
-    return m;
-  }();
-  ASSERT_EQ(size.size(), 2u);
-  EXPECT_GE(std::stod(size[1]), 1000 * ChartLayout::kRow);
+  const std::string root = svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")));
+  EXPECT_GE(std::stod(attribute(root, "height")), 1000 * ChartLayout::kRow);
 }
 
 }  // namespace
