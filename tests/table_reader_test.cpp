@@ -494,6 +494,20 @@ long peak_kib() {
   return usage.ru_maxrss;
 }
 
+// AddressSanitizer keeps freed memory in quarantine, so the peak of a build
+// with it says nothing of the reader's own memory.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsTheReaders = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakIsTheReaders = false;
+#else
+constexpr bool kPeakIsTheReaders = true;
+#endif
+#else
+constexpr bool kPeakIsTheReaders = true;
+#endif
+
 TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
   constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
   const struct {
@@ -523,7 +537,9 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
       EXPECT_EQ(error.line(), c.line);
       EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
     }
-    EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB more at the peak";
+    if (kPeakIsTheReaders) {
+      EXPECT_LT(peak_kib() - before, 64 * 1024) << "KiB more at the peak";
+    }
   }
 }
 
@@ -553,7 +569,9 @@ TEST(TableHostile, AMillionSpeciesOfOneSpecimenEach) {
   EXPECT_EQ(setae.discrete.state_of[999'999], 999'999 % 7);
   // The names (32 bytes each in the study), their index and a few bytes a
   // row: well under 256 MiB.
-  EXPECT_LT(used, 256 * 1024) << "KiB more at the peak";
+  if (kPeakIsTheReaders) {
+    EXPECT_LT(used, 256 * 1024) << "KiB more at the peak";
+  }
 }
 
 }  // namespace
