@@ -21,12 +21,7 @@ void weights(float d, float& wd, float& wa) {
 
 }  // namespace
 
-struct DiscreteWeigher::Tables {};
-
-DiscreteWeigher::DiscreteWeigher() : tables_(std::make_unique<Tables>()) {}
-DiscreteWeigher::~DiscreteWeigher() = default;
-
-DiscreteBits DiscreteWeigher::weigh(std::span<const std::int32_t> counts) {
+DiscreteBits weigh_discrete(std::span<const std::int32_t> counts) {
   std::int32_t species = 0;
   for (const std::int32_t count : counts) species += count;
   const w::DiscreteDegree degree = w::discrete_degree(counts, species);

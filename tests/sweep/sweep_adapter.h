@@ -14,20 +14,9 @@ struct DiscreteBits {
   float g = 0, d = 0, wd = 0, wa = 0;
 };
 
-// The discrete degree of groupings, one after another: counts[i] species in
-// state i + 1, the species numbered in state order.
-class DiscreteWeigher {
- public:
-  DiscreteWeigher();
-  ~DiscreteWeigher();
-  DiscreteWeigher(const DiscreteWeigher&) = delete;
-  DiscreteWeigher& operator=(const DiscreteWeigher&) = delete;
-  DiscreteBits weigh(std::span<const std::int32_t> counts);
-
- private:
-  struct Tables;
-  std::unique_ptr<Tables> tables_;
-};
+// The discrete degree of one grouping: counts[i] species in state i + 1, the
+// species numbered in state order.
+DiscreteBits weigh_discrete(std::span<const std::int32_t> counts);
 
 struct ContinuousBits {
   float varres = 0, dms = 0, d = 0, wd = 0, wa = 0;

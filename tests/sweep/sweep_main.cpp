@@ -69,12 +69,11 @@ void for_each_grouping(std::int32_t n,
 }
 
 int discrete(bool list, std::int32_t from, std::int32_t to) {
-  DiscreteWeigher weigher;
   for (std::int32_t n = from; n <= to; ++n) {
     Digest digest;
     std::uint64_t groupings = 0;
     for_each_grouping(n, [&](std::span<const std::int32_t> counts) {
-      const DiscreteBits r = weigher.weigh(counts);
+      const DiscreteBits r = weigh_discrete(counts);
       ++groupings;
       if (list) {
         std::string text;
