@@ -20,9 +20,6 @@ namespace {
 
 // ---- Numbers ---------------------------------------------------------------
 
-std::string shortest(float value) { return shortest_text(value); }
-std::string fixed(float value, int decimals) { return fixed_text(value, decimals); }
-
 std::string kind_name(CharacterKind kind) {
   return kind == CharacterKind::discrete ? "discrete" : "continuous";
 }
@@ -46,13 +43,13 @@ std::size_t display_width(std::string_view text) { return character_count(text);
 // pairs that differ.
 std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
   std::string out = "\n" + c.name + ": the least significant difference of the Tukey test is " +
-                    shortest(c.dms) + "\n";
+                    shortest_text(c.dms) + "\n";
   const auto groups = letter_groups(c.means, c.dms);
   std::size_t name_width = display_width("species");
   std::size_t mean_width = display_width("mean");
   for (std::size_t j = 0; j < study.species.size(); ++j) {
     name_width = std::max(name_width, display_width(study.species[j]));
-    mean_width = std::max(mean_width, shortest(c.means[j]).size());
+    mean_width = std::max(mean_width, shortest_text(c.means[j]).size());
   }
   auto row = [&](const std::string& name, const std::string& mean, const std::string& letters) {
     std::string line = "  " + name + std::string(name_width - display_width(name), ' ') + "  " +
@@ -62,8 +59,8 @@ std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
   };
   out += row("species", "mean", "letters");
   for (std::size_t j = 0; j < study.species.size(); ++j) {
-    out +=
-        row(study.species[j], shortest(c.means[j]), groups.empty() ? "" : letters_text(groups[j]));
+    out += row(study.species[j], shortest_text(c.means[j]),
+               groups.empty() ? "" : letters_text(groups[j]));
   }
   out += "  pairs that differ:";
   const auto differ = differing_pairs(c.means, c.dms);
@@ -102,10 +99,10 @@ std::string text_table(const WeighedStudy& study, RowOrder order, bool pairs) {
   for (const CharacterWeight* c : rows_in_order(study, order)) {
     const bool continuous = c->kind == CharacterKind::continuous;
     cells.push_back({c->name, kind_name(c->kind), std::to_string(c->species), design_count(*c),
-                     continuous && c->weighed ? shortest(c->q) : "",
-                     c->weighed ? fixed(c->d, 4) : "", grade_text(*c),
-                     c->weighed ? fixed(c->weights.wd, 2) : "",
-                     c->weighed ? fixed(c->weights.wa, 2) : "", joined_notes(*c)});
+                     continuous && c->weighed ? shortest_text(c->q) : "",
+                     c->weighed ? fixed_text(c->d, 4) : "", grade_text(*c),
+                     c->weighed ? fixed_text(c->weights.wd, 2) : "",
+                     c->weighed ? fixed_text(c->weights.wa, 2) : "", joined_notes(*c)});
   }
   std::vector<std::size_t> widths(header.size(), 0);
   for (const auto& row : cells) {
@@ -156,11 +153,11 @@ std::string csv_table(const WeighedStudy& study) {
                                              std::to_string(c.species),
                                              continuous ? "" : design_count(c),
                                              continuous ? design_count(c) : "",
-                                             continuous && c.weighed ? shortest(c.q) : "",
-                                             c.weighed ? shortest(c.d) : "",
+                                             continuous && c.weighed ? shortest_text(c.q) : "",
+                                             c.weighed ? shortest_text(c.d) : "",
                                              grade_text(c),
-                                             c.weighed ? shortest(c.weights.wd) : "",
-                                             c.weighed ? shortest(c.weights.wa) : "",
+                                             c.weighed ? shortest_text(c.weights.wd) : "",
+                                             c.weighed ? shortest_text(c.weights.wa) : "",
                                              joined_notes(c)};
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out += ',';
@@ -253,7 +250,7 @@ std::string nexus_weights(const WeighedStudy& study, WeightChoice choice, std::s
     const float weight = wd ? c.weights.wd : c.weights.wa;
     std::string text = "1";
     if (c.weighed && !std::isnan(weight)) {
-      text = fixed(weight, 2);
+      text = fixed_text(weight, 2);
     } else {
       out += "\t[" + std::to_string(i + 1) + " " + comment_text(c.name) + ": not weighed (" +
              comment_text(joined_notes(c)) + "), weight 1]\n";
@@ -333,8 +330,8 @@ void discrete_answers(std::string& out, const Study& study, const Character& c) 
 
 void continuous_answers(std::string& out, const Character& c, const CharacterWeight& w) {
   line(out, std::to_string(w.specimens));
-  line(out, shortest(w.q));
-  for (const float x : c.continuous.values) line(out, shortest(x));
+  line(out, shortest_text(w.q));
+  for (const float x : c.continuous.values) line(out, shortest_text(x));
 }
 
 }  // namespace

@@ -105,9 +105,6 @@ std::string number(double value) {
   return text;
 }
 
-std::string fixed(float value, int decimals) { return fixed_text(value, decimals); }
-std::string shortest(float value) { return shortest_text(value); }
-
 // ---- The weights chart -------------------------------------------------------
 
 constexpr const char* kBandColours[5] = {"#eef3f8", "#e1e9f1", "#eef3f8", "#e1e9f1", "#eef3f8"};
@@ -167,18 +164,18 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
       continue;
     }
     if (!std::isfinite(c.d)) {
-      out += text_element(x0 + 6, y + 16, "D not defined (" + fixed(c.d, 4) + ")",
+      out += text_element(x0 + 6, y + 16, "D not defined (" + fixed_text(c.d, 4) + ")",
                           "font-size=\"11\" font-style=\"italic\" fill=\"#666666\"");
       continue;
     }
     const double length = ChartLayout::kScale * static_cast<double>(std::clamp(c.d, 0.0f, 5.0f));
     const std::string colour(c.kind == CharacterKind::discrete ? kDiscreteColour
                                                                : kContinuousColour);
-    out += "<rect class=\"bar\" data-d=\"" + fixed(c.d, 4) + "\" x=\"" + number(x0) + "\" y=\"" +
-           number(y + (ChartLayout::kRow - ChartLayout::kBar) / 2) + "\" width=\"" +
+    out += "<rect class=\"bar\" data-d=\"" + fixed_text(c.d, 4) + "\" x=\"" + number(x0) +
+           "\" y=\"" + number(y + (ChartLayout::kRow - ChartLayout::kBar) / 2) + "\" width=\"" +
            number(length) + "\" height=\"" + number(ChartLayout::kBar) + "\" fill=\"" + colour +
-           "\"><title>" + xml(c.name) + ": D = " + fixed(c.d, 4) + "</title></rect>\n";
-    out += text_element(x0 + length + 4, y + 16, fixed(c.d, 4), "font-size=\"11\"");
+           "\"><title>" + xml(c.name) + ": D = " + fixed_text(c.d, 4) + "</title></rect>\n";
+    out += text_element(x0 + length + 4, y + 16, fixed_text(c.d, 4), "font-size=\"11\"");
   }
   // The axis of D.
   out += "<line x1=\"" + number(x0) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
@@ -222,7 +219,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   const std::string heading = c.name +
                               ": species means, least significant difference of the "
                               "Tukey test " +
-                              shortest(c.dms);
+                              shortest_text(c.dms);
   const std::string explanation =
       "Each interval is one LSD long, centred on a mean: two species differ when their intervals "
       "do "
@@ -248,7 +245,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
     }
     out += "<circle class=\"mean\" cx=\"" + number(px(mean)) + "\" cy=\"" + number(y + 9) +
            "\" r=\"4\" fill=\"" + std::string(kContinuousColour) + "\"><title>" + xml(species[j]) +
-           ": mean " + shortest(c.means[j]) + "</title></circle>\n";
+           ": mean " + shortest_text(c.means[j]) + "</title></circle>\n";
     if (!groups.empty()) {
       out += text_element(x0 + span + 12, y + 13, letters_text(groups[j]), "font-size=\"12\"");
     }
