@@ -20,9 +20,9 @@ namespace taxweight::datafile {
 
 namespace {
 
-// A float from the whole of `text`, the nearest to it; false when it is not
-// a number.
-bool parse_float(const std::string& text, float& value) {
+// The number nearest to the whole of `text`; false when it is not a number.
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
   const char* end = text.data() + text.size();
   const auto result = std::from_chars(text.data(), end, value);
   return result.ec == std::errc() && result.ptr == end;
@@ -148,9 +148,7 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             double alpha = 0;
-            const auto r = std::from_chars(text.data(), text.data() + text.size(), alpha);
-            if (r.ec != std::errc() || r.ptr != text.data() + text.size() ||
-                !(alpha > 0 && alpha < 1)) {
+            if (!parse_number(text, alpha) || !(alpha > 0 && alpha < 1)) {
               return "ALPHA must be a number between 0 and 1, not " + text;
             }
             return {};
@@ -162,14 +160,14 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
           "--q",
           [&request](const std::string& text) {
             float q = 0;
-            parse_float(text, q);
+            parse_number(text, q);
             request.weighing.fixed_q = q;
           },
           "one table value q of the Tukey test for every continuous character")
       ->check(CLI::Validator(
           [](std::string& text) -> std::string {
             float q = 0;
-            return parse_float(text, q) ? std::string() : "Q must be a number, not " + text;
+            return parse_number(text, q) ? std::string() : "Q must be a number, not " + text;
           },
           ""))
       ->type_name("Q");
