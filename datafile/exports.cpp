@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
-#include "datafile/letter_groups.h"
+#include "methods/letter_groups.h"
 #include "datafile/number_text.h"
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 #include "weighting/tables.h"
 
 namespace taxweight::datafile {
@@ -32,7 +32,7 @@ std::string design_count(const CharacterWeight& c) {
 }
 
 std::string grade_text(const CharacterWeight& c) {
-  return c.weighed && c.grade >= 0 ? std::string(weighting::kGrades[c.grade]) : std::string();
+  return c.weighed && c.grade >= 0 ? std::string(methods::kGrades[c.grade]) : std::string();
 }
 
 // ---- Text ------------------------------------------------------------------
@@ -44,7 +44,7 @@ std::size_t display_width(std::string_view text) { return character_count(text);
 std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
   std::string out = "\n" + c.name + ": the least significant difference of the Tukey test is " +
                     shortest_text(c.dms) + "\n";
-  const auto groups = letter_groups(c.means, c.dms);
+  const auto groups = methods::letter_groups(c.means, c.dms);
   std::size_t name_width = display_width("species");
   std::size_t mean_width = display_width("mean");
   for (std::size_t j = 0; j < study.species.size(); ++j) {
@@ -60,10 +60,10 @@ std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
   out += row("species", "mean", "letters");
   for (std::size_t j = 0; j < study.species.size(); ++j) {
     out += row(study.species[j], shortest_text(c.means[j]),
-               groups.empty() ? "" : letters_text(groups[j]));
+               groups.empty() ? "" : methods::letters_text(groups[j]));
   }
   out += "  pairs that differ:";
-  const auto differ = differing_pairs(c.means, c.dms);
+  const auto differ = methods::differing_pairs(c.means, c.dms);
   if (differ.empty()) out += " none";
   for (std::size_t p = 0; p < differ.size(); ++p) {
     out += (p == 0 ? " " : ", ") + study.species[differ[p].first] + "/" +
@@ -202,18 +202,18 @@ std::string json_table(const WeighedStudy& study, bool pairs) {
     record["note"] = joined_notes(c);
     if (pairs && continuous && c.weighed) {
       record["LSD"] = number_or_null(true, c.dms);
-      const auto groups = letter_groups(c.means, c.dms);
+      const auto groups = methods::letter_groups(c.means, c.dms);
       Json means = Json::array();
       for (std::size_t j = 0; j < study.species.size(); ++j) {
         Json species = Json::object();
         species["species"] = study.species[j];
         species["mean"] = number_or_null(true, c.means[j]);
-        species["letters"] = groups.empty() ? Json(nullptr) : Json(letters_text(groups[j]));
+        species["letters"] = groups.empty() ? Json(nullptr) : Json(methods::letters_text(groups[j]));
         means.push_back(std::move(species));
       }
       record["means"] = std::move(means);
       Json differ = Json::array();
-      for (const auto& [a, b] : differing_pairs(c.means, c.dms)) {
+      for (const auto& [a, b] : methods::differing_pairs(c.means, c.dms)) {
         differ.push_back(Json::array({study.species[a], study.species[b]}));
       }
       record["pairs that differ"] = std::move(differ);

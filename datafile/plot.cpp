@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/letter_groups.h"
+#include "methods/letter_groups.h"
 #include "datafile/number_text.h"
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 
 namespace taxweight::datafile {
 
@@ -150,7 +150,7 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
            kBandColours[g] + "\"/>\n";
     out += text_element(x + ChartLayout::kScale / 2, top - 8, kBandNames[g],
                         "font-size=\"10\" text-anchor=\"middle\" fill=\"#444444\"",
-                        std::string(weighting::kGrades[g]));
+                        std::string(methods::kGrades[g]));
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CharacterWeight& c = *rows[i];
@@ -229,7 +229,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   // Room for both lines, at about 8 and 6 pixels a character.
   canvas.width = std::max({canvas.width, 16 + 8.0 * static_cast<double>(characters(heading)),
                            16 + 6.0 * static_cast<double>(characters(explanation))});
-  const auto groups = letter_groups(c.means, c.dms);
+  const auto groups = methods::letter_groups(c.means, c.dms);
   const double first = top + 30;
   for (std::size_t j = 0; j < species.size(); ++j) {
     const double y = first + kPanelRow * static_cast<double>(j);
@@ -247,7 +247,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
            "\" r=\"4\" fill=\"" + std::string(kContinuousColour) + "\"><title>" + xml(species[j]) +
            ": mean " + shortest_text(c.means[j]) + "</title></circle>\n";
     if (!groups.empty()) {
-      out += text_element(x0 + span + 12, y + 13, letters_text(groups[j]), "font-size=\"12\"");
+      out += text_element(x0 + span + 12, y + 13, methods::letters_text(groups[j]), "font-size=\"12\"");
     }
   }
   const double bottom = first + kPanelRow * static_cast<double>(species.size()) + 4;

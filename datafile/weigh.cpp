@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "studentized/studentized_range.h"
-#include "weighting/continuous_analysis.h"
-#include "weighting/discrete_analysis.h"
+#include "methods/continuous_analysis.h"
+#include "methods/discrete_analysis.h"
 
 namespace taxweight::datafile {
 
@@ -40,8 +40,8 @@ void not_weighed(CharacterWeight& w, std::string reason) {
 void set_degree(CharacterWeight& w, float d) {
   w.weighed = true;
   w.d = d;
-  w.weights = weighting::compute_weights(d);
-  w.grade = weighting::grade_index(w.weights.wd);
+  w.weights = methods::compute_weights(d);
+  w.grade = methods::grade_index(w.weights.wd);
 }
 
 // The species a discrete character leaves out: not coded, or coded by rows
@@ -82,7 +82,7 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   } else if (w.states < 2) {
     not_weighed(w, "one state only: nothing to separate");
   } else {
-    const weighting::DiscreteDegree degree = weighting::discrete_degree(counts, w.species);
+    const methods::DiscreteDegree degree = methods::discrete_degree(counts, w.species);
     if (degree.refused) {
       not_weighed(w, "the method refuses D = " + short_number(degree.d) + ", outside 0 to 5");
     } else {
@@ -133,7 +133,7 @@ class TableValues {
 // deviations from each species' mean), and the pair nearest the least
 // significant difference.
 void rounding_notes(const Study& study, const ContinuousData& data,
-                    const weighting::ContinuousDegree& r, CharacterWeight& w) {
+                    const methods::ContinuousDegree& r, CharacterWeight& w) {
   double squares = 0.0;
   for (std::size_t j = 0; j < study.species.size(); ++j) {
     const std::span<const float> x(data.values.data() + data.start[j], data.specimens(j));
@@ -142,20 +142,20 @@ void rounding_notes(const Study& study, const ContinuousData& data,
     mean /= static_cast<double>(x.size());
     for (const float v : x) squares += (v - mean) * (v - mean);
   }
-  const double varres = squares / r.gl.glres;
-  const double apart = varres == 0.0 ? (r.varres == 0.0f ? 0.0 : 1.0)
-                                     : std::fabs(static_cast<double>(r.varres) - varres) / varres;
+  const double varres = squares / r.df.residual;
+  const double apart = varres == 0.0 ? (r.residual_mean_square == 0.0f ? 0.0 : 1.0)
+                                     : std::fabs(static_cast<double>(r.residual_mean_square) - varres) / varres;
   if (apart > 0.01) {
-    w.notes.push_back("rounding-sensitive: residual mean square " + short_number(r.varres) +
+    w.notes.push_back("rounding-sensitive: residual mean square " + short_number(r.residual_mean_square) +
                       " in single precision, " + short_number(varres) + " in double");
   }
-  if (!(r.dms > 0.0f) || !std::isfinite(r.dms)) return;
+  if (!(r.lsd > 0.0f) || !std::isfinite(r.lsd)) return;
   double nearest = std::numeric_limits<double>::infinity();
   std::size_t a = 0, b = 0;
   for (std::size_t j = 0; j < w.means.size(); ++j) {
     for (std::size_t k = j + 1; k < w.means.size(); ++k) {
       const double difference = std::fabs(static_cast<double>(w.means[j]) - w.means[k]);
-      const double distance = std::fabs(difference - r.dms) / r.dms;
+      const double distance = std::fabs(difference - r.lsd) / r.lsd;
       if (distance < nearest) {
         nearest = distance;
         a = j;
@@ -218,9 +218,9 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   }
   std::vector<float> somac(species);
   w.means.assign(species, kNaN);
-  const weighting::MeasuredCharacter character{nuto, nex, w.q, rows};
-  const weighting::ContinuousDegree r = weighting::continuous_degree(character, somac, w.means);
-  w.dms = r.dms;
+  const methods::MeasuredCharacter character{nuto, nex, w.q, rows};
+  const methods::ContinuousDegree r = methods::continuous_degree(character, somac, w.means);
+  w.dms = r.lsd;
   set_degree(w, r.d);
   rounding_notes(study, data, r, w);
   return w;

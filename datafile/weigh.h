@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "datafile/study.h"
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 
 namespace taxweight::datafile {
 
@@ -31,9 +31,9 @@ struct CharacterWeight {
       0;  // a continuous character's specimens per species; -1 when they differ
   float q = std::numeric_limits<float>::quiet_NaN();  // the q of a continuous character
   float d = std::numeric_limits<float>::quiet_NaN();  // D; NaN also for a degenerate design
-  weighting::Weights weights{std::numeric_limits<float>::quiet_NaN(),
+  methods::Weights weights{std::numeric_limits<float>::quiet_NaN(),
                              std::numeric_limits<float>::quiet_NaN()};
-  int grade = -1;  // entry of weighting::kGrades, or -1 for none
+  int grade = -1;  // entry of methods::kGrades, or -1 for none
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;
 

@@ -1,6 +1,6 @@
-// The conversions to single precision of weighting/extended.h, which must round
+// The conversions to single precision of methods/extended.h, which must round
 // on every target, the x87 of 32-bit x86 included.
-#include "weighting/extended.h"
+#include "methods/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <random>
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 namespace {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -72,4 +72,4 @@ TEST(ExtendedToFloat, RoundsOnceOnStore) {
 }
 
 }  // namespace
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

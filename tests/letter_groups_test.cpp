@@ -1,7 +1,7 @@
 // The pairs a measured character tells apart and their compact letter
 // display: small designs worked out by hand, and the two properties of the
 // letters over generated designs.
-#include "datafile/letter_groups.h"
+#include "methods/letter_groups.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "tests/support/seeded_random.h"
-#include "weighting/continuous_analysis.h"
+#include "methods/continuous_analysis.h"
 
-namespace taxweight::datafile {
+namespace taxweight::methods {
 namespace {
 
 std::vector<std::string> letters_of(const std::vector<float>& means, float dms) {
@@ -77,7 +77,7 @@ TEST(LetterGroups, PartExactlyThePairsThatDiffer) {
     for (std::size_t j = 0; j < n; ++j) {
       EXPECT_FALSE(groups[j].empty());
       for (std::size_t k = j + 1; k < n; ++k) {
-        const bool alike = weighting::means_alike(means[j], means[k], dms);
+        const bool alike = means_alike(means[j], means[k], dms);
         differ += alike ? 0 : 1;
         EXPECT_EQ(share_a_letter(groups[j], groups[k]), alike)
             << "design " << design << ", species " << j << " and " << k;
@@ -85,9 +85,9 @@ TEST(LetterGroups, PartExactlyThePairsThatDiffer) {
     }
     EXPECT_EQ(pairs.size(), differ);
     const auto all = static_cast<std::int64_t>(n * (n - 1) / 2);
-    EXPECT_EQ(static_cast<std::int64_t>(pairs.size()), all - weighting::pairs_alike(means, dms));
+    EXPECT_EQ(static_cast<std::int64_t>(pairs.size()), all - pairs_alike(means, dms));
   }
 }
 
 }  // namespace
-}  // namespace taxweight::datafile
+}  // namespace taxweight::methods

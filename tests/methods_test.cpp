@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "weighting/continuous_analysis.h"
-#include "weighting/discrete_analysis.h"
-#include "weighting/grade_report.h"
+#include "methods/continuous_analysis.h"
+#include "methods/discrete_analysis.h"
+#include "methods/grade_report.h"
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 namespace {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
@@ -58,9 +58,9 @@ TEST(DiscreteDegree, TellingCasesToTheLastBit) {
   for (const auto& c : cases) {
     const DiscreteDegree r = degree_of_counts(c.counts);
     const std::string what = ::testing::PrintToString(c.counts);
-    EXPECT_TRUE(r.prod_fits) << what;
-    EXPECT_EQ(r.prod, c.prod) << what;
-    EXPECT_EQ(bits(r.g), c.g) << what;
+    EXPECT_TRUE(r.product_fits) << what;
+    EXPECT_EQ(r.product, c.prod) << what;
+    EXPECT_EQ(bits(r.geometric_mean), c.g) << what;
     EXPECT_EQ(degree_bits(r.d), degree_bits(c.d)) << what << ": " << r.d;
     EXPECT_EQ(r.refused, c.refused) << what;
   }
@@ -114,11 +114,11 @@ TEST(DiscreteDegree, LargeProductsStayWithinTheMethod) {
   // clang-format on
   for (const auto& c : cases) {
     const DiscreteDegree r = degree_of_counts(c.counts);
-    EXPECT_EQ(r.prod_fits, c.prod_fits) << c.what;
+    EXPECT_EQ(r.product_fits, c.prod_fits) << c.what;
     if (c.prod_fits) {
-      EXPECT_EQ(r.prod, c.prod) << c.what;
+      EXPECT_EQ(r.product, c.prod) << c.what;
     }
-    EXPECT_EQ(bits(r.g), c.g) << c.what << ": g = " << r.g;
+    EXPECT_EQ(bits(r.geometric_mean), c.g) << c.what << ": g = " << r.geometric_mean;
     EXPECT_EQ(bits(r.d), c.d) << c.what << ": D = " << r.d;
     EXPECT_FALSE(r.refused) << c.what;
   }
@@ -146,25 +146,25 @@ Design three_species(float q) { return {{{1, 2}, {3, 4}, {10, 11}}, 2, q, {}, {}
 TEST(ContinuousDegree, AnalysisOfVarianceOfTheWorkedExampleToTheLastBit) {
   Design design = three_species(5.91f);
   const ContinuousDegree r = design.run();
-  EXPECT_EQ(r.gl.gltot, 5);
-  EXPECT_EQ(r.gl.glcol, 2);
-  EXPECT_EQ(r.gl.glres, 3);
-  EXPECT_EQ(r.somat, 31.0f);
-  EXPECT_EQ(r.soma2t, 251.0f);
+  EXPECT_EQ(r.df.total, 5);
+  EXPECT_EQ(r.df.between, 2);
+  EXPECT_EQ(r.df.residual, 3);
+  EXPECT_EQ(r.grand_sum, 31.0f);
+  EXPECT_EQ(r.grand_squares, 251.0f);
   EXPECT_EQ(design.somac, (std::vector<float>{3.0f, 7.0f, 21.0f}));
   EXPECT_EQ(design.mediacol, (std::vector<float>{1.5f, 3.5f, 10.5f}));
-  EXPECT_EQ(bits(r.fc), 0x43202AABu);      // 160.16667
-  EXPECT_EQ(bits(r.sqdtot), 0x42B5AAAAu);  // 90.83333
-  EXPECT_EQ(r.soma2c, 249.5f);
-  EXPECT_EQ(bits(r.sqdcol), 0x42B2AAAAu);  // 89.33333
-  EXPECT_EQ(r.sqdres, 1.5f);
-  EXPECT_EQ(r.varres, 0.5f);
-  EXPECT_EQ(bits(r.dpres), 0x3F3504F3u);  // 0.7071068
-  EXPECT_EQ(bits(r.dms), 0x403D1EB8u);    // 2.9549999
-  EXPECT_EQ(r.cont, 3);
-  EXPECT_EQ(r.zsoma, 1.0f);  // of the differences 2, 9 and 7 only the first
-  EXPECT_EQ(r.num, 2.0f);
-  EXPECT_EQ(r.den, 6.0f);
+  EXPECT_EQ(bits(r.correction), 0x43202AABu);      // 160.16667
+  EXPECT_EQ(bits(r.total_squares), 0x42B5AAAAu);  // 90.83333
+  EXPECT_EQ(r.species_squares, 249.5f);
+  EXPECT_EQ(bits(r.between_squares), 0x42B2AAAAu);  // 89.33333
+  EXPECT_EQ(r.residual_squares, 1.5f);
+  EXPECT_EQ(r.residual_mean_square, 0.5f);
+  EXPECT_EQ(bits(r.residual_deviation), 0x3F3504F3u);  // 0.7071068
+  EXPECT_EQ(bits(r.lsd), 0x403D1EB8u);    // 2.9549999
+  EXPECT_EQ(r.pairs, 3);
+  EXPECT_EQ(r.pairs_alike, 1.0f);  // of the differences 2, 9 and 7 only the first
+  EXPECT_EQ(r.numerator, 2.0f);
+  EXPECT_EQ(r.denominator, 6.0f);
   EXPECT_EQ(bits(r.d), 0x40555555u);  // 3.3333333
 }
 
@@ -186,8 +186,8 @@ TEST(ContinuousDegree, PairsWithinTheLeastSignificantDifferenceAreAlike) {
   for (const auto& c : cases) {
     Design design = three_species(c.q);
     const ContinuousDegree r = design.run();
-    EXPECT_EQ(r.dms, c.dms) << "q = " << c.q;
-    EXPECT_EQ(r.zsoma, c.zsoma) << "q = " << c.q;
+    EXPECT_EQ(r.lsd, c.dms) << "q = " << c.q;
+    EXPECT_EQ(r.pairs_alike, c.zsoma) << "q = " << c.q;
     EXPECT_EQ(r.d, c.d) << "q = " << c.q;
   }
 }
@@ -195,10 +195,10 @@ TEST(ContinuousDegree, PairsWithinTheLeastSignificantDifferenceAreAlike) {
 TEST(ContinuousDegree, TwoSpeciesWithinOneLeastSignificantDifference) {
   Design design{{{4, 5, 6}, {4.5f, 5.5f, 6.5f}}, 3, 3.46f, {}, {}};
   const ContinuousDegree r = design.run();
-  EXPECT_EQ(r.gl.glres, 4);
-  EXPECT_EQ(r.varres, 1.0f);
-  EXPECT_EQ(bits(r.dms), bits(1.997632f));
-  EXPECT_EQ(r.zsoma, 1.0f);
+  EXPECT_EQ(r.df.residual, 4);
+  EXPECT_EQ(r.residual_mean_square, 1.0f);
+  EXPECT_EQ(bits(r.lsd), bits(1.997632f));
+  EXPECT_EQ(r.pairs_alike, 1.0f);
   EXPECT_EQ(r.d, 0.0f);
 }
 
@@ -210,18 +210,18 @@ TEST(ContinuousDegree, ANegativeResidualSumOfSquaresFromRoundingIsTakenAsZero) {
   const std::vector<float> alike(22, 0.8f);
   Design identical{std::vector<std::vector<float>>(7, alike), 22, 4.0f, {}, {}};
   ContinuousDegree r = identical.run();
-  EXPECT_EQ(r.sqdres, 0.0f);
-  EXPECT_FALSE(std::signbit(r.sqdres));
-  EXPECT_EQ(r.dms, 0.0f);
-  EXPECT_EQ(r.zsoma, 21.0f);  // all 21 pairs
+  EXPECT_EQ(r.residual_squares, 0.0f);
+  EXPECT_FALSE(std::signbit(r.residual_squares));
+  EXPECT_EQ(r.lsd, 0.0f);
+  EXPECT_EQ(r.pairs_alike, 21.0f);  // all 21 pairs
   EXPECT_EQ(r.d, 0.0f);
 
   // Six species alike and a seventh at 0.9: the 6 pairs with it differ.
   Design one_apart = identical;
   one_apart.species[6].assign(22, 0.9f);
   r = one_apart.run();
-  EXPECT_EQ(r.sqdres, 0.0f);
-  EXPECT_EQ(r.zsoma, 15.0f);
+  EXPECT_EQ(r.residual_squares, 0.0f);
+  EXPECT_EQ(r.pairs_alike, 15.0f);
   EXPECT_EQ(bits(r.d), 0x3FB6DB6Eu);  // (1 - 30/42) * 5 = 1.4285715
 }
 
@@ -229,9 +229,9 @@ TEST(ContinuousDegree, SumsThatCancelExactlyGiveAZeroResidual) {
   // 1.1 and 1.1, 2.3 and 2.3, 3.7 and 3.7: every pair of unequal means differs.
   Design design{{{1.1f, 1.1f}, {2.3f, 2.3f}, {3.7f, 3.7f}}, 2, 4.0f, {}, {}};
   const ContinuousDegree r = design.run();
-  EXPECT_EQ(bits(r.sqdres), 0u);
-  EXPECT_EQ(r.dms, 0.0f);
-  EXPECT_EQ(r.zsoma, 0.0f);
+  EXPECT_EQ(bits(r.residual_squares), 0u);
+  EXPECT_EQ(r.lsd, 0.0f);
+  EXPECT_EQ(r.pairs_alike, 0.0f);
   EXPECT_EQ(r.d, 5.0f);
 }
 
@@ -239,22 +239,22 @@ TEST(ContinuousDegree, DegenerateDesignsGiveNaNNotAStop) {
   // One specimen per species: 0/0 residual mean square, no pair counts, D = 5.
   Design single{{{1}, {2}, {3}}, 1, 4.0f, {}, {}};
   ContinuousDegree r = single.run();
-  EXPECT_EQ(r.gl.glres, 0);
-  EXPECT_TRUE(std::isnan(r.dms));
-  EXPECT_EQ(r.zsoma, 0.0f);
+  EXPECT_EQ(r.df.residual, 0);
+  EXPECT_TRUE(std::isnan(r.lsd));
+  EXPECT_EQ(r.pairs_alike, 0.0f);
   EXPECT_EQ(r.d, 5.0f);
 
   // One species: no pairs and D = 0/0.
   Design alone{{{1, 2}}, 2, 4.0f, {}, {}};
   r = alone.run();
-  EXPECT_EQ(r.cont, 0);
+  EXPECT_EQ(r.pairs, 0);
   EXPECT_TRUE(std::isnan(r.d));
 
   // No specimens: the means are 0/0, nothing is alike, D = 5.
   Design empty{std::vector<std::vector<float>>(4), 0, 4.0f, {}, {}};
   r = empty.run();
-  EXPECT_TRUE(std::isnan(r.dms));
-  EXPECT_EQ(r.zsoma, 0.0f);
+  EXPECT_TRUE(std::isnan(r.lsd));
+  EXPECT_EQ(r.pairs_alike, 0.0f);
   EXPECT_EQ(r.d, 5.0f);
 
   // A negative species count: no pairs, a positive denominator, D = 5.
@@ -274,12 +274,12 @@ TEST(ContinuousDegree, AGroupOf300Species) {
     design.species.push_back({c - 0.5f, c, c + 0.5f});
   }
   const ContinuousDegree r = design.run();
-  EXPECT_EQ(r.gl.glres, 600);
-  EXPECT_EQ(r.sqdres, 150.0f);
-  EXPECT_EQ(r.varres, 0.25f);
-  EXPECT_EQ(bits(r.dms), 0x3F5DB3D8u);  // 0.86602545
-  EXPECT_EQ(r.cont, 44850);
-  EXPECT_EQ(r.zsoma, 6375.0f);
+  EXPECT_EQ(r.df.residual, 600);
+  EXPECT_EQ(r.residual_squares, 150.0f);
+  EXPECT_EQ(r.residual_mean_square, 0.25f);
+  EXPECT_EQ(bits(r.lsd), 0x3F5DB3D8u);  // 0.86602545
+  EXPECT_EQ(r.pairs, 44850);
+  EXPECT_EQ(r.pairs_alike, 6375.0f);
   EXPECT_EQ(bits(r.d), 0x408941EDu);  // (1 - 12750 / 89700) * 5 = 4.2892976
 }
 
@@ -312,4 +312,4 @@ TEST(Weights, WeightsAndGradeFromTheStoredWD) {
 }
 
 }  // namespace
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

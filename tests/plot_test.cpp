@@ -16,8 +16,8 @@ CharacterWeight weighed(std::string name, CharacterKind kind, float d) {
   c.kind = kind;
   c.weighed = true;
   c.d = d;
-  c.weights = weighting::compute_weights(d);
-  c.grade = weighting::grade_index(c.weights.wd);
+  c.weights = methods::compute_weights(d);
+  c.grade = methods::grade_index(c.weights.wd);
   return c;
 }
 

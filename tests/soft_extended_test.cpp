@@ -1,5 +1,5 @@
 // SoftExtended against the x87 itself: long double on x86-64 is the same format.
-#include "weighting/soft_extended.h"
+#include "methods/soft_extended.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 
 namespace {
 
-using taxweight::weighting::SoftExtended;
+using taxweight::methods::SoftExtended;
 
 constexpr bool kHardwareIsExtended = std::numeric_limits<long double>::digits == 64 &&
                                      std::numeric_limits<long double>::max_exponent == 16384;
@@ -558,6 +558,6 @@ TEST(SoftExtendedTest, RandomWalksMatchTheX87) {
 // The build that forces the software arithmetic must really use it.
 #if defined(TAXWEIGHT_SOFT_EXTENDED)
 #include <type_traits>
-#include "weighting/extended.h"
-static_assert(std::is_same_v<taxweight::weighting::Extended, taxweight::weighting::SoftExtended>);
+#include "methods/extended.h"
+static_assert(std::is_same_v<taxweight::methods::Extended, taxweight::methods::SoftExtended>);
 #endif

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "weighting/continuous_analysis.h"
+#include "methods/continuous_analysis.h"
 #include "weighting/screen_boxes.h"
 
 namespace taxweight::weighting {
@@ -60,7 +60,7 @@ float run_continuous_analysis(console::ScreenWriter& out, console::AnswerReader&
   write_specimens_box(out, run);
   in.read_fixed_integer(t.nex, "the number of specimens of each species");
   out.write_empty_line();
-  write_tukey_box(out, run, degrees_of_freedom(nuto, t.nex).glres);
+  write_tukey_box(out, run, methods::degrees_of_freedom(nuto, t.nex).residual);
   in.read_free_real(t.qtukey, "the table value q of the Tukey test");
   write_empty_lines(out, 2);
   write_data_box(out, run);
@@ -80,9 +80,9 @@ float run_continuous_analysis(console::ScreenWriter& out, console::AnswerReader&
   std::array<std::span<const float>, table_size(kMaxSpecies)> rows;
   for (std::size_t j = 0; j < species; ++j)
     rows[j] = std::span<const float>((*t.dadox)[j]).first(specimens);
-  const MeasuredCharacter character{nuto, t.nex, t.qtukey,
+  const methods::MeasuredCharacter character{nuto, t.nex, t.qtukey,
                                     std::span<const std::span<const float>>(rows).first(species)};
-  return continuous_degree(character, std::span<float>(t.somac).first(species),
+  return methods::continuous_degree(character, std::span<float>(t.somac).first(species),
                            std::span<float>(t.mediacol).first(species))
       .d;
 }

@@ -7,7 +7,7 @@
 
 #include "weighting/continuous_dialogue.h"
 #include "weighting/discrete_dialogue.h"
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 #include "weighting/report_dialogue.h"
 #include "weighting/run_state.h"
 #include "weighting/screen_boxes.h"
@@ -186,7 +186,7 @@ void run_closing(Session& s) {
 void run(Session& s) {
   s.run.bra = console::FixedText<1>::from(" ");
   for (std::size_t i = 0; i < s.run.graud.size(); ++i) {
-    s.run.graud[i] = console::FixedText<30>::from(kGrades[i]);
+    s.run.graud[i] = console::FixedText<30>::from(methods::kGrades[i]);
   }
   do {
     s.out.write_empty_line();

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "weighting/discrete_analysis.h"
+#include "methods/discrete_analysis.h"
 #include "weighting/screen_boxes.h"
 
 namespace taxweight::weighting {
@@ -135,7 +135,7 @@ std::optional<float> run_discrete_analysis(console::ScreenWriter& out, console::
   for (std::int32_t i = 1; i <= t.nusta; ++i) entry(t.mat, i).fill(0.0f);
   for (std::int32_t j = 1; j <= run.nuto; ++j) code_species(out, in, run, t, j);
 
-  const DiscreteDegree degree = discrete_degree(count_species_per_state(t, run.nuto), run.nuto);
+  const methods::DiscreteDegree degree = methods::discrete_degree(count_species_per_state(t, run.nuto), run.nuto);
   if (degree.refused) {
     write_coding_error_box(out);
     write_empty_lines(out, 2);

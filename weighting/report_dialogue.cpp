@@ -1,7 +1,7 @@
 // The screens and the closing question of the report.
 #include "weighting/report_dialogue.h"
 
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 #include "weighting/screen_boxes.h"
 
 namespace taxweight::weighting {
@@ -22,7 +22,7 @@ void write_degree_box(console::ScreenWriter& out, float d) {
 
 // Two lines; the first line of the weight block closes it.
 void write_grade_box(console::ScreenWriter& out, const RunState& run, float wd) {
-  const int grade = grade_index(wd);
+  const int grade = methods::grade_index(wd);
   if (grade < 0) return;
   write_border(out, 54);
   out.write_line(Line().blanks(1).literal("*").blanks(11)
@@ -30,7 +30,7 @@ void write_grade_box(console::ScreenWriter& out, const RunState& run, float wd) 
                      .literal("*"));
 }
 
-void write_weight_block(console::ScreenWriter& out, const Weights& w) {
+void write_weight_block(console::ScreenWriter& out, const methods::Weights& w) {
   write_border(out, 54);
   out.write_line(Line().blanks(1).literal("*").blanks(3)
                      .literal("Weight of Discriminative Potential: WD = ").fixed(w.wd, 4, 2)
@@ -57,7 +57,7 @@ void write_character_box(console::ScreenWriter& out, const RunState& run) {
 
 NextStep run_report(console::ScreenWriter& out, console::AnswerReader& in, const RunState& run,
                     ReportVariant variant, float d, std::int32_t& nova) {
-  const Weights weights = compute_weights(d);
+  const methods::Weights weights = methods::compute_weights(d);
   if (variant == ReportVariant::discrete) {
     write_empty_lines(out, 3);
   } else {

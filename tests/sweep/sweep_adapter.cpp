@@ -3,13 +3,13 @@
 
 #include <vector>
 
-#include "weighting/continuous_analysis.h"
-#include "weighting/discrete_analysis.h"
-#include "weighting/grade_report.h"
+#include "methods/continuous_analysis.h"
+#include "methods/discrete_analysis.h"
+#include "methods/grade_report.h"
 
 namespace taxweight::sweep {
 
-namespace w = taxweight::weighting;
+namespace w = taxweight::methods;
 
 namespace {
 
@@ -27,8 +27,8 @@ DiscreteBits weigh_discrete(std::span<const std::int32_t> counts) {
   const w::DiscreteDegree degree = w::discrete_degree(counts, species);
   DiscreteBits bits;
   bits.d = degree.d;
-  bits.prod = degree.prod;
-  bits.g = degree.g;
+  bits.prod = degree.product;
+  bits.g = degree.geometric_mean;
   weights(bits.d, bits.wd, bits.wa);
   return bits;
 }
@@ -54,8 +54,8 @@ ContinuousBits ContinuousWeigher::weigh(const Design& design) {
   const w::ContinuousDegree degree = w::continuous_degree(character, t.somac, t.mediacol);
   ContinuousBits bits;
   bits.d = degree.d;
-  bits.varres = degree.varres;
-  bits.dms = degree.dms;
+  bits.varres = degree.residual_mean_square;
+  bits.dms = degree.lsd;
   weights(bits.d, bits.wd, bits.wa);
   return bits;
 }

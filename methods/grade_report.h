@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 
 // The five grade texts, from very aggregative to very discriminative.
 inline constexpr std::string_view kGrades[5] = {
@@ -23,4 +23,4 @@ Weights compute_weights(float d);
 // lies outside 1 to 6 or is NaN.
 int grade_index(float wd);
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace taxweight::datafile {
+namespace taxweight::methods {
 
 // The pairs (j, k), j < k, of `means` that do not count as alike for `dms`,
 // in the method's pair order (1,2), (1,3), ..., (n-1,n).
@@ -29,4 +29,4 @@ std::vector<std::vector<std::string>> letter_groups(std::span<const float> means
 // ("ab"), else separated by commas ("a,aa").
 std::string letters_text(const std::vector<std::string>& letters);
 
-}  // namespace taxweight::datafile
+}  // namespace taxweight::methods

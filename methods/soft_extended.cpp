@@ -1,5 +1,5 @@
 // Double-extended arithmetic in software, rounded once per operation as the x87 does.
-#include "weighting/soft_extended.h"
+#include "methods/soft_extended.h"
 
 #include <algorithm>
 #include <bit>
@@ -8,7 +8,7 @@
 
 #include "console/float_format.h"
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 namespace {
 
 namespace ff = float_format;
@@ -364,4 +364,4 @@ SoftExtended abs(SoftExtended a) {
                                  a.significand());
 }
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

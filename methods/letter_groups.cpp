@@ -6,15 +6,15 @@
 // another letter too is dropped (absorb). At the end, any two species that
 // differ share no letter, and any two that do not still share one: a letter
 // is only ever taken from a species to part it from one it differs from.
-#include "datafile/letter_groups.h"
+#include "methods/letter_groups.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "weighting/continuous_analysis.h"
+#include "methods/continuous_analysis.h"
 
-namespace taxweight::datafile {
+namespace taxweight::methods {
 
 namespace {
 
@@ -60,7 +60,7 @@ std::vector<std::pair<std::size_t, std::size_t>> differing_pairs(std::span<const
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (std::size_t j = 0; j < means.size(); ++j) {
     for (std::size_t k = j + 1; k < means.size(); ++k) {
-      if (!weighting::means_alike(means[j], means[k], dms)) pairs.emplace_back(j, k);
+      if (!means_alike(means[j], means[k], dms)) pairs.emplace_back(j, k);
     }
   }
   return pairs;
@@ -82,7 +82,7 @@ std::vector<std::vector<std::string>> letter_groups(std::span<const float> means
   for (std::size_t x = 0; x < n; ++x) {
     for (std::size_t y = x + 1; y < n; ++y) {
       const std::size_t i = by_mean[x], j = by_mean[y];
-      if (weighting::means_alike(means[i], means[j], dms)) continue;
+      if (means_alike(means[i], means[j], dms)) continue;
       bool split = false;
       for (std::size_t l = 0, count = letters.size(); l < count; ++l) {
         if (!letters[l][i] || !letters[l][j]) continue;
@@ -125,4 +125,4 @@ std::string letters_text(const std::vector<std::string>& letters) {
   return text;
 }
 
-}  // namespace taxweight::datafile
+}  // namespace taxweight::methods

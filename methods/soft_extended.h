@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 
 class SoftExtended {
  public:
@@ -38,4 +38,4 @@ class SoftExtended {
   std::uint64_t significand_ = 0;    // explicit integer bit in bit 63
 };
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

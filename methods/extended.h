@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "weighting/soft_extended.h"
+#include "methods/soft_extended.h"
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 
 inline constexpr bool kFloatHasExcessPrecision = FLT_EVAL_METHOD != 0;
 
@@ -105,4 +105,4 @@ struct ExtendedChoice<true> {
 using Extended = ExtendedChoice<kLongDoubleIsExtended>::type;
 #endif
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

@@ -1,14 +1,14 @@
 // The degree of a discrete character from the geometric mean of the species
 // per state, in the order and precision of the method.
-#include "weighting/discrete_analysis.h"
+#include "methods/discrete_analysis.h"
 
 #include <cassert>
 #include <cmath>
 #include <limits>
 
-#include "weighting/extended.h"
+#include "methods/extended.h"
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 
 namespace {
 
@@ -42,8 +42,8 @@ bool exact_product(std::span<const std::int32_t> counts, std::int64_t& prod) {
 float geometric_mean(std::span<const std::int32_t> counts, const DiscreteDegree& r,
                      float exponent) {
   const auto e = static_cast<double>(exponent);
-  if (r.prod_fits) {
-    return stored_float(static_cast<float>(std::pow(static_cast<double>(to_float(r.prod)), e)));
+  if (r.product_fits) {
+    return stored_float(static_cast<float>(std::pow(static_cast<double>(to_float(r.product)), e)));
   }
   double log_prod = 0.0;
   for (const std::int32_t count : counts) log_prod += std::log(static_cast<double>(count));
@@ -55,26 +55,26 @@ float geometric_mean(std::span<const std::int32_t> counts, const DiscreteDegree&
 DiscreteDegree discrete_degree(std::span<const std::int32_t> somasta, std::int32_t nuto) {
   assert(somasta.size() <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()));
   DiscreteDegree r;
-  r.prod_fits = exact_product(somasta, r.prod);
-  if (!r.prod_fits) r.prod = 0;
-  r.rnusta = to_float(static_cast<std::int64_t>(somasta.size()));
-  r.rnuto = to_float(std::int64_t{nuto});
+  r.product_fits = exact_product(somasta, r.product);
+  if (!r.product_fits) r.product = 0;
+  r.state_count = to_float(static_cast<std::int64_t>(somasta.size()));
+  r.species_count = to_float(std::int64_t{nuto});
 
   // The exponent 1/nusta is rounded to single precision first: 0.33333334
   // for three states, slightly above one third.
-  const float exponent = (Extended(1) / Extended(r.rnusta)).to_float();
-  r.g = geometric_mean(somasta, r, exponent);
+  const float exponent = (Extended(1) / Extended(r.state_count)).to_float();
+  r.geometric_mean = geometric_mean(somasta, r, exponent);
 
   if (nuto < 1) {  // with no species there is nothing to separate or gather
     r.d = std::numeric_limits<float>::quiet_NaN();
     return r;
   }
   // D = 5 (n - 2g) / (n - 2), in extended precision, rounded once.
-  const Extended n(r.rnuto);
-  const Extended numerator = (Extended(r.g) * Extended(-2) + n) * Extended(5);
+  const Extended n(r.species_count);
+  const Extended numerator = (Extended(r.geometric_mean) * Extended(-2) + n) * Extended(5);
   r.d = (numerator / (n - Extended(2))).to_float();
   r.refused = r.d < 0.0f || r.d > 5.0f;  // NaN fails both tests and is not refused
   return r;
 }
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

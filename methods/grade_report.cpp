@@ -1,9 +1,9 @@
 // The weights and the grade of a character.
-#include "weighting/grade_report.h"
+#include "methods/grade_report.h"
 
-#include "weighting/extended.h"
+#include "methods/extended.h"
 
-namespace taxweight::weighting {
+namespace taxweight::methods {
 
 Weights compute_weights(float d) {
   Weights w;
@@ -23,4 +23,4 @@ int grade_index(float wd) {
   return -1;
 }
 
-}  // namespace taxweight::weighting
+}  // namespace taxweight::methods

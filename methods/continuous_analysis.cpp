@@ -1,0 +1,122 @@
+// The degree of a measured character: analysis of variance and the Tukey
+// comparison of all pairs of species means.
+//
+// Every step is evaluated in extended precision from the stored
+// single-precision operands and rounded to single precision when stored.
+// Degenerate designs give infinities and NaN, never a stop: with one specimen
+// per species the residual mean square is 0/0, no pair counts, and D = 5.
+#include "methods/continuous_analysis.h"
+
+#include <cassert>
+#include <cstddef>
+
+#include "methods/extended.h"
+
+namespace taxweight::methods {
+
+namespace {
+
+// The three running sums, measurement by measurement in entry order: the
+// grand sum somat, the grand sum of squares soma2t (the square not rounded
+// first) and the sum somac of each species.
+void running_sums(const MeasuredCharacter& c, ContinuousDegree& r, std::span<float> somac) {
+  r.grand_sum = 0.0f;
+  r.grand_squares = 0.0f;
+  for (std::size_t j = 0; j < c.measurements.size(); ++j) {
+    float& sum = somac[j];
+    sum = 0.0f;
+    for (const float x : c.measurements[j]) {
+      const Extended e(x);
+      r.grand_sum = (Extended(r.grand_sum) + e).to_float();
+      r.grand_squares = (Extended(r.grand_squares) + e * e).to_float();
+      sum = (Extended(sum) + e).to_float();
+    }
+  }
+}
+
+// The analysis of variance down to the least significant difference.
+void analysis_of_variance(const MeasuredCharacter& c, ContinuousDegree& r,
+                          std::span<const float> somac, std::span<float> mediacol) {
+  const Extended rnex(r.specimen_count);
+  for (std::size_t j = 0; j < somac.size(); ++j) {
+    mediacol[j] = (Extended(somac[j]) / rnex).to_float();
+  }
+  // Correction factor fc: the squared grand sum over the integer count of
+  // measurements, the square not rounded first.
+  const Extended somat(r.grand_sum);
+  r.correction = ((somat * somat) / Extended(c.species * c.specimens)).to_float();
+  r.total_squares = (Extended(r.grand_squares) - Extended(r.correction)).to_float();
+  r.species_squares = 0.0f;
+  for (const float sum : somac) {
+    const Extended s(sum);
+    r.species_squares = (Extended(r.species_squares) + (s * s) / rnex).to_float();
+  }
+  r.between_squares = (Extended(r.species_squares) - Extended(r.correction)).to_float();
+  r.residual_squares = (Extended(r.total_squares) - Extended(r.between_squares)).to_float();
+  // A sum of squares cannot be negative. When no species varies, the
+  // single-precision running sums can still cancel to slightly below zero
+  // (-31 for species measured all alike); its root would be NaN, and no pair
+  // would count as alike. Taken as 0, as for a design whose sums cancel
+  // exactly. A NaN and both zeros stay as they are.
+  if (r.residual_squares < 0.0f) r.residual_squares = 0.0f;
+  r.residual_mean_square =
+      (Extended(r.residual_squares) / Extended(r.df.residual)).to_float();
+  r.residual_deviation = sqrt(Extended(r.residual_mean_square)).to_float();
+  // dms = q * s_res / sqrt(n): sqrt(n) rounded to single precision first,
+  // the product not.
+  const float root_n = sqrt(rnex).to_float();
+  r.lsd = ((Extended(c.q) * Extended(r.residual_deviation)) / Extended(root_n)).to_float();
+}
+
+}  // namespace
+
+DegreesOfFreedom degrees_of_freedom(std::int32_t species, std::int32_t specimens) {
+  DegreesOfFreedom df;
+  df.total = species * specimens - 1;
+  df.between = species - 1;
+  df.residual = df.total - df.between;  // species (specimens - 1)
+  return df;
+}
+
+bool means_alike(float a, float b, float lsd) {
+  return abs(Extended(a) - Extended(b)).to_float() <= lsd;
+}
+
+std::int64_t pairs_alike(std::span<const float> means, float lsd) {
+  // Pairs (1,2), (1,3), ..., (n-1,n).
+  std::int64_t alike = 0;
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    for (std::size_t jk = j + 1; jk < means.size(); ++jk) {
+      if (means_alike(means[j], means[jk], lsd)) ++alike;
+    }
+  }
+  return alike;
+}
+
+ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> sums,
+                                   std::span<float> means) {
+  const std::size_t species = c.species > 0 ? static_cast<std::size_t>(c.species) : 0;
+  assert(c.measurements.size() == species && sums.size() == species && means.size() == species);
+  ContinuousDegree r;
+  r.specimen_count = to_float(std::int64_t{c.specimens});
+  r.species_count = to_float(std::int64_t{c.species});
+  r.df = degrees_of_freedom(c.species, c.specimens);
+
+  running_sums(c, r, sums);
+  analysis_of_variance(c, r, sums, means);
+
+  // The method counts the pairs alike in single precision, one at a time;
+  // that is exact up to 2^24 pairs (5,793 species). The count is kept as an
+  // integer and rounded once, so that larger groups still count every pair.
+  const auto n = static_cast<std::int64_t>(species);
+  r.pairs = n * (n - 1) / 2;
+  r.pairs_alike = to_float(pairs_alike(means, r.lsd));
+  r.numerator = (Extended(2) * Extended(r.pairs_alike)).to_float();
+  const Extended rnuto(r.species_count);
+  r.denominator = ((rnuto - Extended(1)) * rnuto).to_float();
+  // D = (1 - num/den) * 5, the quotient not rounded first.
+  r.d = ((Extended(1) - Extended(r.numerator) / Extended(r.denominator)) * Extended(5)).to_float();
+  return r;
+}
+
+}  // namespace taxweight::methods
