@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 
-#include "methods/letter_groups.h"
 #include "datafile/number_text.h"
 #include "methods/grade_report.h"
+#include "methods/letter_groups.h"
 #include "weighting/tables.h"
 
 namespace taxweight::datafile {
@@ -208,7 +208,8 @@ std::string json_table(const WeighedStudy& study, bool pairs) {
         Json species = Json::object();
         species["species"] = study.species[j];
         species["mean"] = number_or_null(true, c.means[j]);
-        species["letters"] = groups.empty() ? Json(nullptr) : Json(methods::letters_text(groups[j]));
+        species["letters"] =
+            groups.empty() ? Json(nullptr) : Json(methods::letters_text(groups[j]));
         means.push_back(std::move(species));
       }
       record["means"] = std::move(means);

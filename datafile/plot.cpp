@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "methods/letter_groups.h"
 #include "datafile/number_text.h"
 #include "methods/grade_report.h"
+#include "methods/letter_groups.h"
 
 namespace taxweight::datafile {
 
@@ -247,7 +247,8 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
            "\" r=\"4\" fill=\"" + std::string(kContinuousColour) + "\"><title>" + xml(species[j]) +
            ": mean " + shortest_text(c.means[j]) + "</title></circle>\n";
     if (!groups.empty()) {
-      out += text_element(x0 + span + 12, y + 13, methods::letters_text(groups[j]), "font-size=\"12\"");
+      out += text_element(x0 + span + 12, y + 13, methods::letters_text(groups[j]),
+                          "font-size=\"12\"");
     }
   }
   const double bottom = first + kPanelRow * static_cast<double>(species.size()) + 4;

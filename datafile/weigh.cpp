@@ -9,9 +9,9 @@
 #include <span>
 #include <utility>
 
-#include "studentized/studentized_range.h"
 #include "methods/continuous_analysis.h"
 #include "methods/discrete_analysis.h"
+#include "studentized/studentized_range.h"
 
 namespace taxweight::datafile {
 
@@ -143,11 +143,13 @@ void rounding_notes(const Study& study, const ContinuousData& data,
     for (const float v : x) squares += (v - mean) * (v - mean);
   }
   const double varres = squares / r.df.residual;
-  const double apart = varres == 0.0 ? (r.residual_mean_square == 0.0f ? 0.0 : 1.0)
-                                     : std::fabs(static_cast<double>(r.residual_mean_square) - varres) / varres;
+  const double apart =
+      varres == 0.0 ? (r.residual_mean_square == 0.0f ? 0.0 : 1.0)
+                    : std::fabs(static_cast<double>(r.residual_mean_square) - varres) / varres;
   if (apart > 0.01) {
-    w.notes.push_back("rounding-sensitive: residual mean square " + short_number(r.residual_mean_square) +
-                      " in single precision, " + short_number(varres) + " in double");
+    w.notes.push_back("rounding-sensitive: residual mean square " +
+                      short_number(r.residual_mean_square) + " in single precision, " +
+                      short_number(varres) + " in double");
   }
   if (!(r.lsd > 0.0f) || !std::isfinite(r.lsd)) return;
   double nearest = std::numeric_limits<double>::infinity();

@@ -32,7 +32,7 @@ struct CharacterWeight {
   float q = std::numeric_limits<float>::quiet_NaN();  // the q of a continuous character
   float d = std::numeric_limits<float>::quiet_NaN();  // D; NaN also for a degenerate design
   methods::Weights weights{std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::quiet_NaN()};
+                           std::numeric_limits<float>::quiet_NaN()};
   int grade = -1;  // entry of methods::kGrades, or -1 for none
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;

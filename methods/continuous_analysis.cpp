@@ -59,8 +59,7 @@ void analysis_of_variance(const MeasuredCharacter& c, ContinuousDegree& r,
   // would count as alike. Taken as 0, as for a design whose sums cancel
   // exactly. A NaN and both zeros stay as they are.
   if (r.residual_squares < 0.0f) r.residual_squares = 0.0f;
-  r.residual_mean_square =
-      (Extended(r.residual_squares) / Extended(r.df.residual)).to_float();
+  r.residual_mean_square = (Extended(r.residual_squares) / Extended(r.df.residual)).to_float();
   r.residual_deviation = sqrt(Extended(r.residual_mean_square)).to_float();
   // dms = q * s_res / sqrt(n): sqrt(n) rounded to single precision first,
   // the product not.

@@ -35,9 +35,9 @@ struct ContinuousDegree {
   float grand_squares = 0.0f;                         // grand sum of their squares
   float correction = 0.0f;                            // the correction factor
   float total_squares = 0.0f;                         // total sum of squares
-  float species_squares = 0.0f;    // sum of each species' squared sum over its count
-  float between_squares = 0.0f;    // between-species sum of squares
-  float residual_squares = 0.0f;   // residual sum of squares
+  float species_squares = 0.0f;   // sum of each species' squared sum over its count
+  float between_squares = 0.0f;   // between-species sum of squares
+  float residual_squares = 0.0f;  // residual sum of squares
   float residual_mean_square = 0.0f;
   float residual_deviation = 0.0f;  // its square root
   float lsd = 0.0f;                 // the least significant difference of the Tukey test

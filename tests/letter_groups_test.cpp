@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/seeded_random.h"
 #include "methods/continuous_analysis.h"
+#include "tests/support/seeded_random.h"
 
 namespace taxweight::methods {
 namespace {

@@ -153,14 +153,14 @@ TEST(ContinuousDegree, AnalysisOfVarianceOfTheWorkedExampleToTheLastBit) {
   EXPECT_EQ(r.grand_squares, 251.0f);
   EXPECT_EQ(design.somac, (std::vector<float>{3.0f, 7.0f, 21.0f}));
   EXPECT_EQ(design.mediacol, (std::vector<float>{1.5f, 3.5f, 10.5f}));
-  EXPECT_EQ(bits(r.correction), 0x43202AABu);      // 160.16667
+  EXPECT_EQ(bits(r.correction), 0x43202AABu);     // 160.16667
   EXPECT_EQ(bits(r.total_squares), 0x42B5AAAAu);  // 90.83333
   EXPECT_EQ(r.species_squares, 249.5f);
   EXPECT_EQ(bits(r.between_squares), 0x42B2AAAAu);  // 89.33333
   EXPECT_EQ(r.residual_squares, 1.5f);
   EXPECT_EQ(r.residual_mean_square, 0.5f);
   EXPECT_EQ(bits(r.residual_deviation), 0x3F3504F3u);  // 0.7071068
-  EXPECT_EQ(bits(r.lsd), 0x403D1EB8u);    // 2.9549999
+  EXPECT_EQ(bits(r.lsd), 0x403D1EB8u);                 // 2.9549999
   EXPECT_EQ(r.pairs, 3);
   EXPECT_EQ(r.pairs_alike, 1.0f);  // of the differences 2, 9 and 7 only the first
   EXPECT_EQ(r.numerator, 2.0f);

@@ -80,10 +80,10 @@ float run_continuous_analysis(console::ScreenWriter& out, console::AnswerReader&
   std::array<std::span<const float>, table_size(kMaxSpecies)> rows;
   for (std::size_t j = 0; j < species; ++j)
     rows[j] = std::span<const float>((*t.dadox)[j]).first(specimens);
-  const methods::MeasuredCharacter character{nuto, t.nex, t.qtukey,
-                                    std::span<const std::span<const float>>(rows).first(species)};
+  const methods::MeasuredCharacter character{
+      nuto, t.nex, t.qtukey, std::span<const std::span<const float>>(rows).first(species)};
   return methods::continuous_degree(character, std::span<float>(t.somac).first(species),
-                           std::span<float>(t.mediacol).first(species))
+                                    std::span<float>(t.mediacol).first(species))
       .d;
 }
 

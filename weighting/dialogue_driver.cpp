@@ -5,9 +5,9 @@
 #include <new>
 #include <string>
 
+#include "methods/grade_report.h"
 #include "weighting/continuous_dialogue.h"
 #include "weighting/discrete_dialogue.h"
-#include "methods/grade_report.h"
 #include "weighting/report_dialogue.h"
 #include "weighting/run_state.h"
 #include "weighting/screen_boxes.h"

@@ -135,7 +135,8 @@ std::optional<float> run_discrete_analysis(console::ScreenWriter& out, console::
   for (std::int32_t i = 1; i <= t.nusta; ++i) entry(t.mat, i).fill(0.0f);
   for (std::int32_t j = 1; j <= run.nuto; ++j) code_species(out, in, run, t, j);
 
-  const methods::DiscreteDegree degree = methods::discrete_degree(count_species_per_state(t, run.nuto), run.nuto);
+  const methods::DiscreteDegree degree =
+      methods::discrete_degree(count_species_per_state(t, run.nuto), run.nuto);
   if (degree.refused) {
     write_coding_error_box(out);
     write_empty_lines(out, 2);
