@@ -13,7 +13,9 @@
 //       both on a generated default table, alternately
 #include <benchmark/benchmark.h>
 #include <csv.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -27,7 +29,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_input.h"
+#include "datafile/byte_source.h"
 #include "datafile/table_reader.h"
 #include "tests/support/seeded_random.h"
 
@@ -72,8 +74,21 @@ void write_table(const std::string& path, const Shape& shape) {
   std::fclose(out);
 }
 
+// The file at `path` as the table road reads it, closed with the object.
+struct OpenFile {
+  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    if (fd < 0) std::abort();
+  }
+  ~OpenFile() { ::close(fd); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd;
+  taxweight::datafile::DescriptorSource source{fd};
+};
+
 std::size_t read_study(const std::string& path) {
-  DataInput input(path);
+  OpenFile file(path);
+  DataInput input(file.source, path);
   const taxweight::datafile::Study study = taxweight::datafile::read_table(input, {});
   std::size_t values = 0;
   for (const auto& character : study.characters) values += character.continuous.values.size();
@@ -101,7 +116,8 @@ void floor_field(void* text, std::size_t size, void* data) {
 void floor_row(int, void* data) { static_cast<Floor*>(data)->field = 0; }
 
 std::size_t bare_pass(const std::string& path) {
-  DataInput input(path);
+  OpenFile file(path);
+  DataInput input(file.source, path);
   csv_parser parser{};
   csv_init(&parser, CSV_STRICT);
   Floor floor;

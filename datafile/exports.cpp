@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "datafile/number_text.h"
+#include "datafile/utf8.h"
 #include "methods/grade_report.h"
 #include "methods/letter_groups.h"
 #include "weighting/tables.h"

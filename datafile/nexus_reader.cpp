@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "datafile/data_file_error.h"
+#include "datafile/file_head.h"
+#include "datafile/utf8.h"
 
 // NCL checks its own state with NCL_ASSERT, which writes to standard error and
 // ends the program; hostile files reach some of those checks. Where libncl is
@@ -50,7 +52,6 @@ __attribute__((weak)) void ncl_assertion_failed(char const* expr, char const* fu
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // A message stays one readable line.
 constexpr std::size_t kLongestQuotedText = 400;
 
@@ -104,27 +105,6 @@ class QuietReader final : public PublicNexusReader {
   }
 };
 
-// The length of the UTF-8 sequence that opens `text`, or 0 when it is none.
-std::size_t utf8_length(std::string_view text) {
-  const auto lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0xC2   ? 0
-                             : lead < 0xE0 ? 2
-                             : lead < 0xF0 ? 3
-                             : lead < 0xF5 ? 4
-                                           : 0;
-  if (length == 0 || text.size() < length) return 0;
-  // No overlong forms, no surrogates, nothing past U+10FFFF.
-  const auto second = static_cast<unsigned char>(text[1]);
-  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) ||
-      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90)) {
-    return 0;
-  }
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
 // NCL's text as one line of printable characters and valid UTF-8, cut when
 // it is long: NCL echoes the bytes it stumbles on.
 std::string plain_text(std::string_view text) {
@@ -138,7 +118,7 @@ std::string plain_text(std::string_view text) {
     if (byte == ' ' || byte == '\n' || byte == '\r' || byte == '\t') {
       if (!plain.empty() && plain.back() != ' ') plain += ' ';
     } else if (byte >= 0x80) {
-      const std::size_t length = utf8_length(text.substr(at));
+      const std::size_t length = utf8_length(text, at);
       plain += length == 0 ? std::string_view("?") : text.substr(at, length);
       if (length > 0) at += length - 1;
     } else {
@@ -426,19 +406,13 @@ class Surveyor {
 // The text without a UTF-8 byte-order mark, after checking that it opens
 // with #NEXUS.
 std::string_view nexus_text(std::string_view content) {
-  if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark)
-    content.remove_prefix(kByteOrderMark.size());
-  const std::size_t at = std::min(content.find_first_not_of(" \t\r\n"), content.size());
-  constexpr std::string_view kHeader = "#NEXUS";
-  const std::string_view head = content.substr(at, kHeader.size());
-  const bool is_nexus = head.size() == kHeader.size() &&
-                        std::equal(head.begin(), head.end(), kHeader.begin(), [](char a, char b) {
-                          return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
-                        });
-  if (is_nexus) return content;
+  const FileHead head = sniff_head(content);
+  if (head.byte_order_mark) content.remove_prefix(kByteOrderMark.size());
+  if (head.nexus) return content;
   if (content.empty()) throw DataFileError(0, "the file is empty");
+  const std::size_t at = head.nexus_at - (head.byte_order_mark ? kByteOrderMark.size() : 0);
   const std::int64_t line =
-      at == content.size()
+      at >= content.size()
           ? 0
           : 1 + std::count(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(at),
                            '\n');
@@ -453,16 +427,16 @@ bool has_label(const std::string& label) {
   return label.find_first_not_of(' ') != std::string::npos;
 }
 
-// The state of one cell, as an index into the mapper's states, or kLeftOut
+// The state of one cell, as an index into the mapper's states, or kMissing
 // for missing data, a gap, and polymorphic or uncertain cells.
 std::int32_t state_of_cell(const NxsDiscreteDatatypeMapper& mapper, NxsDiscreteStateCell code,
                            std::int32_t states) {
   if (code >= 0 && code < states) return code;  // NCL codes its fundamental states 0 .. n - 1
-  if (code < 0) return DiscreteData::kLeftOut;  // missing or gap
+  if (code < 0) return DiscreteData::kMissing;  // missing or gap
   // A higher code is a set of states, or an equate that names one state.
   const std::set<NxsDiscreteStateCell>& set = mapper.GetStateSetForCode(code);
   if (set.size() == 1 && *set.begin() >= 0 && *set.begin() < states) return *set.begin();
-  return DiscreteData::kLeftOut;
+  return DiscreteData::kMissing;
 }
 
 std::string state_name(const NxsCharactersBlock& block, const NxsDiscreteDatatypeMapper& mapper,
@@ -484,23 +458,23 @@ Character character_of(const NxsCharactersBlock& block, unsigned character, std:
 
   // The cells as NCL's state indices first; then only the states observed,
   // in symbol order, renumbered.
-  std::vector<std::int32_t> cells(species, DiscreteData::kLeftOut);
-  std::vector<std::int32_t> renumbered(static_cast<std::size_t>(states), DiscreteData::kLeftOut);
+  std::vector<std::int32_t> cells(species, DiscreteData::kMissing);
+  std::vector<std::int32_t> renumbered(static_cast<std::size_t>(states), DiscreteData::kMissing);
   for (std::size_t taxon = 0; taxon < species; ++taxon) {
     const NxsDiscreteStateRow& row = block.GetDiscreteMatrixRow(static_cast<unsigned>(taxon));
     if (character >= row.size()) continue;  // a taxon without a row
     cells[taxon] = state_of_cell(*mapper, row[character], states);
-    if (cells[taxon] != DiscreteData::kLeftOut)
+    if (cells[taxon] != DiscreteData::kMissing)
       renumbered[static_cast<std::size_t>(cells[taxon])] = 0;
   }
   for (std::int32_t state = 0; state < states; ++state) {
     auto& index = renumbered[static_cast<std::size_t>(state)];
-    if (index == DiscreteData::kLeftOut) continue;
+    if (index == DiscreteData::kMissing) continue;
     index = static_cast<std::int32_t>(result.discrete.states.size());
     result.discrete.states.push_back(state_name(block, *mapper, character, state));
   }
   for (std::int32_t& cell : cells) {
-    if (cell != DiscreteData::kLeftOut) cell = renumbered[static_cast<std::size_t>(cell)];
+    if (cell != DiscreteData::kMissing) cell = renumbered[static_cast<std::size_t>(cell)];
   }
   result.discrete.state_of = std::move(cells);
   return result;

@@ -25,10 +25,4 @@ std::string fixed_text(float value, int decimals) {
   return std::string(text);
 }
 
-std::size_t character_count(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-}
-
 }  // namespace taxweight::datafile

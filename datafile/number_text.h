@@ -1,7 +1,6 @@
 // Numbers and names as the tables and pictures of weights write them.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,9 +13,5 @@ std::string shortest_text(float value);
 // `decimals` decimals by the fixed-point rule of the dialogue's report, so
 // that a D reads the same on both roads: "2.9572", "NaN".
 std::string fixed_text(float value, int decimals);
-
-// The characters of a UTF-8 text: one for every byte that starts one, as a
-// terminal gives each its column.
-std::size_t character_count(std::string_view text);
 
 }  // namespace taxweight::datafile

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafile/number_text.h"
+#include "datafile/utf8.h"
 #include "methods/grade_report.h"
 #include "methods/letter_groups.h"
 
@@ -20,26 +21,6 @@ constexpr std::size_t kLabelChars = 40;  // longer names are cut at a word, with
 constexpr double kPanelRow = 18.0;
 
 // ---- Text ------------------------------------------------------------------
-
-// The length of a well-formed UTF-8 sequence starting at `at`, or 0.
-std::size_t utf8_length(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char b = byte(at);
-  std::size_t length = b < 0x80                ? 1
-                       : b >= 0xC2 && b < 0xE0 ? 2
-                       : b >= 0xE0 && b < 0xF0 ? 3
-                       : b >= 0xF0 && b < 0xF5 ? 4
-                                               : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-  }
-  if (length == 3 && b == 0xE0 && byte(at + 1) < 0xA0) return 0;   // overlong
-  if (length == 3 && b == 0xED && byte(at + 1) >= 0xA0) return 0;  // surrogates
-  if (length == 4 && b == 0xF0 && byte(at + 1) < 0x90) return 0;
-  if (length == 4 && b == 0xF4 && byte(at + 1) >= 0x90) return 0;
-  return length;
-}
 
 // Text for XML: markup characters escaped; invalid UTF-8 and the control
 // characters XML forbids become U+FFFD.

@@ -11,17 +11,23 @@ namespace taxweight::datafile {
 
 enum class CharacterKind { discrete, continuous };
 
-// A discrete character: each species' state, as an index into `states`.
+// A discrete character: each species' state, as an index into `states`, or
+// a negative code that says why the species has none.
 struct DiscreteData {
-  static constexpr std::int32_t kLeftOut =
-      -1;                              // missing, a gap, polymorphic, or rows that disagree
+  static constexpr std::int32_t kMissing = -1;      // no observation: ?, NA, an empty cell
+  static constexpr std::int32_t kGap = -2;          // the gap symbol of a matrix
+  static constexpr std::int32_t kPolymorphic = -3;  // several states at once: (01)
+  static constexpr std::int32_t kUncertain = -4;    // one of several states: {01}
+  static constexpr std::int32_t kDisagree = -5;     // rows of the species that disagree
+  static constexpr bool coded(std::int32_t state) { return state >= 0; }
+
   std::vector<std::string> states;     // the states observed among the species coded, in order
   std::vector<std::int32_t> state_of;  // one entry per species of the study
 };
 
 // A continuous character: the measurements of each species, species by
 // species, each species' in the order of its rows; empty and missing cells
-// are left out.
+// are left out, so that species may have different numbers of them.
 struct ContinuousData {
   std::vector<float> values;
   std::vector<std::size_t>
@@ -40,12 +46,24 @@ struct Character {
   // Set when the reader could not give the character's data; it is then not
   // weighed, for this reason.
   std::string unreadable;
+  // Left out of the analysis by the file itself (a NEXUS ELIMINATE): not
+  // weighed, and weight 1 in a WTSET.
+  bool eliminated = false;
+};
+
+// Something the reader let pass that the user should know of: a leniency
+// towards a dialect, a cell read as missing. Shown on standard error, the run
+// goes on.
+struct Warning {
+  std::int64_t line = 0;  // of the file, from 1; 0 when no line applies
+  std::string text;
 };
 
 struct Study {
   std::vector<std::string> species;   // in the order of first appearance
   std::vector<Character> characters;  // in the order of the file
   std::vector<std::string> notes;     // remarks on the whole file ("2 character blocks: ...")
+  std::vector<Warning> warnings;      // in the order of the file
 };
 
 }  // namespace taxweight::datafile

@@ -327,7 +327,7 @@ void fill_discrete(Character& character, const IdArray& ids, ToId to_id,
   character.discrete.state_of.resize(species);
   for (std::size_t s = 0; s < species; ++s) {
     character.discrete.state_of[s] =
-        state[s] >= 0 ? renumbered[static_cast<std::size_t>(state[s])] : DiscreteData::kLeftOut;
+        state[s] >= 0 ? renumbered[static_cast<std::size_t>(state[s])] : DiscreteData::kMissing;
   }
 }
 

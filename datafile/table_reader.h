@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "datafile/data_input.h"
+#include "datafile/byte_source.h"
 #include "datafile/study.h"
 
 namespace taxweight::datafile {

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "datafile/data_file_error.h"
+#include "datafile/file_head.h"
 #include "datafile/table_cells.h"
 
 namespace taxweight::datafile::table {
@@ -50,11 +51,11 @@ std::int64_t line_ends(std::string_view text) {
 Layout detect_layout(DataInput& input) {
   std::string_view head = input.peek(kBlockBytes);
   Layout layout;
-  if (head.starts_with("\xEF\xBB\xBF")) {
+  const FileHead sniffed = sniff_head(head);
+  if (sniffed.utf16) throw DataFileError(1, "the file is UTF-16 text: save the table as UTF-8 CSV");
+  if (sniffed.byte_order_mark) {
     layout.byte_order_mark = true;
-    head.remove_prefix(3);
-  } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
-    throw DataFileError(1, "the file is UTF-16 text: save the table as UTF-8 CSV");
+    head.remove_prefix(kByteOrderMark.size());
   }
   std::size_t start = 0;  // of the first line that is not blank
   for (;;) {
@@ -105,7 +106,7 @@ void TableScanner::run(FieldCallback field_callback, RowCallback row_callback, v
   on_row_ = row_callback;
   reading_ = {this, rows};
   std::vector<char> block(block_bytes_);
-  std::size_t mark = layout_.byte_order_mark ? 3 : 0;  // still to skip
+  std::size_t mark = layout_.byte_order_mark ? kByteOrderMark.size() : 0;  // still to skip
   for (;;) {
     std::size_t got = input_.read(block.data(), block.size());
     if (got == 0) break;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_input.h"
+#include "datafile/byte_source.h"
 #include "datafile/study.h"
 #include "datafile/table_cells.h"
 #include "datafile/table_reader.h"

@@ -50,7 +50,7 @@ std::string left_out_note(const Study& study, const DiscreteData& data) {
   constexpr std::size_t kNamed = 5;
   std::vector<std::size_t> left;
   for (std::size_t j = 0; j < data.state_of.size(); ++j) {
-    if (data.state_of[j] == DiscreteData::kLeftOut) left.push_back(j);
+    if (!DiscreteData::coded(data.state_of[j])) left.push_back(j);
   }
   std::string note = std::to_string(left.size()) + " species without a state, left out: ";
   for (std::size_t i = 0; i < std::min(left.size(), kNamed); ++i) {
@@ -66,7 +66,7 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   w.kind = CharacterKind::discrete;
   std::vector<std::int32_t> counts(c.discrete.states.size(), 0);
   for (const std::int32_t state : c.discrete.state_of) {
-    if (state != DiscreteData::kLeftOut) ++counts[static_cast<std::size_t>(state)];
+    if (DiscreteData::coded(state)) ++counts[static_cast<std::size_t>(state)];
   }
   // Only the states that some species shows count: a state without species
   // would make the product 0.

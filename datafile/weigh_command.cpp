@@ -1,6 +1,9 @@
 // The weigh command: read, weigh, write.
 #include "datafile/weigh_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
@@ -10,8 +13,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "datafile/byte_source.h"
 #include "datafile/data_file_error.h"
-#include "datafile/data_input.h"
+#include "datafile/file_head.h"
 #include "datafile/nexus_reader.h"
 #include "datafile/plot.h"
 #include "datafile/table_reader.h"
@@ -31,17 +35,7 @@ bool parse_number(std::string_view text, Number& value) {
 void write(console::ByteSink& sink, std::string_view text) { sink.write(text.data(), text.size()); }
 
 // NEXUS when the file begins with #NEXUS (after a byte-order mark and blanks).
-bool is_nexus(DataInput& input) {
-  std::string_view head = input.peek(4096);
-  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
-  head.remove_prefix(std::min(head.find_first_not_of(" \t\r\n"), head.size()));
-  constexpr std::string_view kMark = "#nexus";
-  if (head.size() < kMark.size()) return false;
-  for (std::size_t i = 0; i < kMark.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(head[i])) != kMark[i]) return false;
-  }
-  return true;
-}
+bool is_nexus(DataInput& input) { return sniff_head(input.peek(4096)).nexus; }
 
 std::string read_all(DataInput& input) {
   std::string content;
@@ -118,6 +112,27 @@ void choice_option(CLI::App& command, const std::string& name, const std::string
       ->type_name(type);
 }
 
+// The data file, or standard input for "-".
+struct OpenedFile {
+  explicit OpenedFile(const std::string& path) {
+    if (path == "-") return;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw DataFileError(0, std::string("cannot open: ") + std::strerror(errno));
+    owned = true;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      throw DataFileError(0, "cannot read: it is a folder");
+    }
+  }
+  ~OpenedFile() {
+    if (owned) ::close(fd);
+  }
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  int fd = 0;
+  bool owned = false;
+};
+
 }  // namespace
 
 void add_weigh_options(CLI::App& command, WeighRequest& request) {
@@ -191,8 +206,9 @@ void add_weigh_options(CLI::App& command, WeighRequest& request) {
 int run_weigh(const WeighRequest& request, console::ByteSink& out, console::ByteSink& err) {
   std::string source = request.file == "-" ? "standard input" : request.file;
   try {
-    DataInput input(request.file);
-    source = input.name();
+    OpenedFile file(request.file);
+    DescriptorSource bytes(file.fd);
+    DataInput input(bytes, source);
     const Study study = read_study(input, request);
     const WeighedStudy weighed = weigh_study(study, request.weighing);
     const std::string output = table(request, weighed, source);

@@ -35,7 +35,7 @@ void check_character(const Character& character, std::size_t species) {
   check(data.state_of.size() == species);
   std::vector<bool> seen(data.states.size(), false);
   for (const std::int32_t state : data.state_of) {
-    if (state == DiscreteData::kLeftOut) continue;
+    if (!DiscreteData::coded(state)) continue;
     check(state >= 0 && static_cast<std::size_t>(state) < data.states.size());
     seen[static_cast<std::size_t>(state)] = true;
   }

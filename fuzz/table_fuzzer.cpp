@@ -24,11 +24,9 @@ namespace {
 using taxweight::datafile::Character;
 using taxweight::datafile::CharacterKind;
 using taxweight::datafile::DataFileError;
-using taxweight::datafile::DataInput;
 using taxweight::datafile::DiscreteData;
 using taxweight::datafile::Study;
 using taxweight::datafile::TableOptions;
-using taxweight::test_support::Descriptor;
 
 void check(bool property) {
   if (!property) std::abort();
@@ -41,10 +39,12 @@ struct Outcome {
   Study study;
 };
 
-Outcome read(const Descriptor& source, const TableOptions& options, std::size_t block) {
+Outcome read(std::string_view table, bool rewindable, const TableOptions& options,
+             std::size_t block) {
   Outcome outcome;
   try {
-    DataInput input(source.path());
+    taxweight::test_support::TableBytes bytes(table, rewindable);
+    taxweight::datafile::DataInput& input = bytes.input;
     outcome.study = taxweight::datafile::table::read_table_in_blocks(input, options, block);
   } catch (const DataFileError& error) {
     outcome.failed = true;
@@ -65,7 +65,7 @@ void check_discrete(const DiscreteData& data, std::size_t species) {
   check(states.size() == data.states.size());
   std::vector<bool> used(data.states.size());
   for (const std::int32_t s : data.state_of) {
-    check(s == DiscreteData::kLeftOut ||
+    check(s == DiscreteData::kMissing ||
           (s >= 0 && static_cast<std::size_t>(s) < data.states.size()));
     if (s >= 0) used[static_cast<std::size_t>(s)] = true;
   }
@@ -130,17 +130,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] % 3 == 2) options.forced_kind = CharacterKind::continuous;
   const std::string_view table(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  const Descriptor file = taxweight::test_support::memory_file(table);
-  const Outcome whole = read(file, options, taxweight::datafile::table::kBlockBytes);
+  const Outcome whole = read(table, true, options, taxweight::datafile::table::kBlockBytes);
   if (whole.failed) {
     check(whole.line >= 1 && !whole.message.empty());
   } else {
     check_consistent(whole.study);
   }
-  check(same(read(file, options, 1), whole));
-  check(same(read(file, options, 3), whole));
-  if (table.size() <= 65536) {
-    check_piped(read(taxweight::test_support::filled_pipe(table), options, 5), whole);
-  }
+  check(same(read(table, true, options, 1), whole));
+  check(same(read(table, true, options, 3), whole));
+  check_piped(read(table, false, options, 5), whole);
   return 0;
 }

@@ -17,7 +17,7 @@
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::int32_t X = DiscreteData::kLeftOut;
+constexpr std::int32_t X = DiscreteData::kMissing;
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(TAXWEIGHT_NEXUS_DATA) + "/" + name, std::ios::binary);

@@ -1,70 +1,39 @@
-// Tables in memory as the data inputs the reader takes (a memory file that
-// can be read again, or a pipe that cannot), and a field-by-field
+// Tables in memory as the data inputs the reader takes (bytes that can be
+// read again, as a file, or not, as a pipe), and a field-by-field
 // comparison of studies, for the table reader's tests and fuzzer.
 #pragma once
-
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "datafile/data_input.h"
+#include "datafile/byte_source.h"
 #include "datafile/study.h"
 
 namespace taxweight::test_support {
 
-// A descriptor of this process, closed with the object.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {
-    if (fd_ < 0) std::abort();
-  }
-  ~Descriptor() { close(); }
-  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  Descriptor& operator=(Descriptor&&) = delete;
-  int get() const { return fd_; }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  // The path that opens it again, as a data file's name.
-  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
-
- private:
-  int fd_;
+// A table in memory as a data input: one that can be read again, as a file
+// can, or one that cannot, as a pipe.
+struct TableBytes {
+  TableBytes(std::string_view bytes, bool rewindable) : source(bytes, rewindable) {}
+  datafile::MemorySource source;
+  datafile::DataInput input{source, "table.csv"};
 };
 
-inline void write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n <= 0) std::abort();
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-// A file in memory holding `bytes`; a DataInput on its path can rewind.
-inline Descriptor memory_file(std::string_view bytes) {
-  Descriptor file(::memfd_create("table", MFD_CLOEXEC));
-  write_all(file.get(), bytes);
-  return file;
-}
-
-// The read end of a pipe that already holds `bytes` (at most the pipe's
-// capacity, 64 KiB) and is closed behind them.
-inline Descriptor filled_pipe(std::string_view bytes) {
-  int ends[2];
-  if (::pipe(ends) != 0) std::abort();
-  Descriptor read_end(ends[0]);
-  Descriptor write_end(ends[1]);
-  write_all(write_end.get(), bytes);
-  return read_end;
+// The bytes of the file at `path`.
+inline std::string file_bytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) std::abort();
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) != 0;)
+    bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
 }
 
 inline bool same_character(const datafile::Character& a, const datafile::Character& b) {

@@ -27,33 +27,27 @@ namespace {
 
 using datafile::CharacterKind;
 using datafile::DataFileError;
-using datafile::DataInput;
 using datafile::Study;
 using datafile::TableOptions;
-using test_support::Descriptor;
-using test_support::filled_pipe;
-using test_support::memory_file;
+using test_support::file_bytes;
 using test_support::same_study;
+using test_support::TableBytes;
 using namespace std::string_literals;
 
-constexpr std::int32_t kOut = datafile::DiscreteData::kLeftOut;
+constexpr std::int32_t kOut = datafile::DiscreteData::kMissing;
 const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
 
-Study read_path(const std::string& path, TableOptions options = {},
-                std::size_t block = datafile::table::kBlockBytes) {
-  DataInput input(path);
-  return datafile::table::read_table_in_blocks(input, options, block);
+Study read_bytes(std::string_view bytes, TableOptions options = {},
+                 std::size_t block = datafile::table::kBlockBytes) {
+  TableBytes table(bytes, true);
+  return datafile::table::read_table_in_blocks(table.input, options, block);
 }
 Study read_fixture(const std::string& name, TableOptions options = {}) {
-  return read_path(kFixtures + "/" + name, options);
-}
-Study read_bytes(std::string_view bytes, TableOptions options = {}) {
-  const Descriptor file = memory_file(bytes);
-  return read_path(file.path(), options);
+  return read_bytes(file_bytes(kFixtures + "/" + name), options);
 }
 Study read_piped(std::string_view bytes, TableOptions options = {}) {
-  const Descriptor pipe = filled_pipe(bytes);
-  return read_path(pipe.path(), options);
+  TableBytes table(bytes, false);
+  return datafile::read_table(table.input, options);
 }
 
 // Each species' measurements.
@@ -208,14 +202,10 @@ TEST(TableFixtures, AnyBlockSizeAndAPipeReadTheSame) {
     SCOPED_TRACE(name);
     const Study whole = read_fixture(name);
     for (const std::size_t block : {1u, 2u, 3u, 7u, 64u}) {
-      EXPECT_TRUE(same_study(read_path(kFixtures + "/" + name, {}, block), whole))
+      EXPECT_TRUE(same_study(read_bytes(file_bytes(kFixtures + "/" + name), {}, block), whole))
           << "block " << block;
     }
-    DataInput file(kFixtures + "/" + name);
-    std::string bytes;
-    char buffer[4096];
-    for (std::size_t n; (n = file.read(buffer, sizeof buffer)) != 0;) bytes.append(buffer, n);
-    EXPECT_TRUE(same_study(read_piped(bytes), whole));
+    EXPECT_TRUE(same_study(read_piped(file_bytes(kFixtures + "/" + name)), whole));
   }
 }
 
@@ -443,49 +433,37 @@ TEST(TableSecondReading, ManyNumericStatesOfOneRowSpeciesNeedNoSecondReading) {
 
 // A pipe fed by a thread: `head`, then `piece` `times` times, then `tail`;
 // the thread stops when the reader closes its end.
-class GeneratedPipe {
+// A table made as it is read, never held whole: a head, `times` pieces and
+// a tail, as a pipe would bring them.
+class GeneratedSource final : public datafile::ByteSource {
  public:
-  GeneratedPipe(std::string head, std::string piece, std::uint64_t times, std::string tail) {
-    std::signal(SIGPIPE, SIG_IGN);
-    int ends[2];
-    if (::pipe(ends) != 0) std::abort();
-    read_end_ = ends[0];
-    writer_ = std::thread([head, piece, times, tail, fd = ends[1]] {
-      std::string block;
-      while (block.size() < 65536) block += piece;
-      const std::size_t per_block = block.size() / piece.size();
-      bool open = send(fd, head);
-      for (std::uint64_t done = 0; open && done < times; done += per_block) {
-        // At most per_block pieces: a size_t on every target.
-        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(per_block, times - done));
-        open = send(fd, std::string_view(block).substr(0, n * piece.size()));
-      }
-      if (open) send(fd, tail);
-      ::close(fd);
-    });
+  GeneratedSource(std::string head, std::string piece, std::uint64_t times, std::string tail)
+      : head_(std::move(head)), tail_(std::move(tail)), piece_(piece.size()) {
+    while (block_.size() < 65536 + piece_) block_ += piece;
+    pieces_end_ = head_.size() + times * piece_;
   }
-  ~GeneratedPipe() {
-    if (read_end_ >= 0) ::close(read_end_);
-    writer_.join();
-  }
-  std::string path() const { return "/proc/self/fd/" + std::to_string(read_end_); }
-  void close_reader() {
-    ::close(read_end_);
-    read_end_ = -1;
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    std::size_t n = 0;
+    if (at_ < head_.size()) {
+      n = std::min<std::uint64_t>(capacity, head_.size() - at_);
+      std::memcpy(buffer, head_.data() + at_, n);
+    } else if (at_ < pieces_end_) {
+      const auto phase = static_cast<std::size_t>((at_ - head_.size()) % piece_);
+      n = std::min<std::uint64_t>({capacity, pieces_end_ - at_, block_.size() - phase});
+      std::memcpy(buffer, block_.data() + phase, n);
+    } else if (at_ - pieces_end_ < tail_.size()) {
+      const auto from = static_cast<std::size_t>(at_ - pieces_end_);
+      n = std::min(capacity, tail_.size() - from);
+      std::memcpy(buffer, tail_.data() + from, n);
+    }
+    at_ += n;
+    return n;
   }
 
  private:
-  static bool send(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  int read_end_ = -1;
-  std::thread writer_;
+  std::string head_, tail_, block_;
+  std::size_t piece_;
+  std::uint64_t pieces_end_ = 0, at_ = 0;
 };
 
 long peak_kib() {
@@ -527,10 +505,9 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const long before = peak_kib();
-    GeneratedPipe pipe(c.head, c.piece, c.times, "\nApis,1\n");
+    GeneratedSource generated(c.head, c.piece, c.times, "\nApis,1\n");
     try {
-      DataInput input(pipe.path());
-      pipe.close_reader();  // the input holds its own descriptor
+      datafile::DataInput input(generated, "generated.csv");
       datafile::read_table(input, {});
       ADD_FAILURE() << "no fault";
     } catch (const DataFileError& error) {
