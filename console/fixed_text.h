@@ -9,6 +9,7 @@ namespace taxweight::console {
 
 template <std::size_t N>
 struct FixedText {
+  static constexpr std::size_t kLength = N;
   std::array<char, N> chars = blank_chars();
 
   // The first N bytes of `value`, blanks after a shorter one.

@@ -1,6 +1,9 @@
 // The weights chart and the panels of the measured characters, as SVG.
 #include "datafile/plot.h"
 
+#include "datafile/table_rows.h"
+#include "datafile/writers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -186,7 +189,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   const std::vector<std::string>& species = study.species;
   const double x0 = label_width(species);
   const double span = 5 * ChartLayout::kScale;
-  const double half = std::isfinite(c.dms) && c.dms > 0 ? c.dms / 2.0 : 0.0;
+  const double half = std::isfinite(c.lsd) && c.lsd > 0 ? c.lsd / 2.0 : 0.0;
   double lo = *std::min_element(c.means.begin(), c.means.end()) - half;
   double hi = *std::max_element(c.means.begin(), c.means.end()) + half;
   if (!(hi > lo)) {
@@ -200,7 +203,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   const std::string heading = c.name +
                               ": species means, least significant difference of the "
                               "Tukey test " +
-                              shortest_text(c.dms);
+                              shortest_text(c.lsd);
   const std::string explanation =
       "Each interval is one LSD long, centred on a mean: two species differ when their intervals "
       "do "
@@ -210,7 +213,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   // Room for both lines, at about 8 and 6 pixels a character.
   canvas.width = std::max({canvas.width, 16 + 8.0 * static_cast<double>(characters(heading)),
                            16 + 6.0 * static_cast<double>(characters(explanation))});
-  const auto groups = methods::letter_groups(c.means, c.dms);
+  const std::vector<std::vector<std::string>>& groups = c.comparisons->letters;
   const double first = top + 30;
   for (std::size_t j = 0; j < species.size(); ++j) {
     const double y = first + kPanelRow * static_cast<double>(j);
@@ -257,13 +260,12 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
 
 }  // namespace
 
-std::string weights_svg(const WeighedStudy& study, RowOrder order, std::string_view title) {
-  const std::vector<const CharacterWeight*> rows = rows_in_order(study, order);
+std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) {
+  const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
   Canvas canvas;
-  chart(canvas, rows, title);
+  chart(canvas, rows, options.source);
   for (const CharacterWeight& c : study.characters) {
-    if (c.kind == CharacterKind::continuous && c.weighed && !c.means.empty())
-      panel(canvas, study, c);
+    if (c.comparisons && !c.means.empty()) panel(canvas, study, c);
   }
   const std::string width = number(std::ceil(canvas.width));
   const std::string height = number(std::ceil(canvas.height));

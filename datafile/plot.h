@@ -1,11 +1,9 @@
-// Pictures of the weights: one self-contained SVG with the weights chart of
-// every character and a panel for each measured one.
+// The geometry and colours of the picture of the weights (weights_svg,
+// writers.h), for the picture's tests.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "datafile/exports.h"
 #include "datafile/weigh.h"
 
 namespace taxweight::datafile {
@@ -20,13 +18,5 @@ struct ChartLayout {
 // The colours of the bars, as #rrggbb.
 inline constexpr std::string_view kDiscreteColour = "#0072b2";
 inline constexpr std::string_view kContinuousColour = "#d55e00";
-
-// The SVG document: the chart of D in `order`, one bar per character from 0
-// on a 0 to 5 axis over the five grade bands, then one panel per weighed
-// continuous character: each species' mean with an interval as long as the
-// least significant difference centred on it (two means differ when their
-// intervals do not meet), and its letters. No scripts, fonts or files from
-// elsewhere. Each bar is a <rect class="bar"> with its D in data-d.
-std::string weights_svg(const WeighedStudy& study, RowOrder order, std::string_view title);
 
 }  // namespace taxweight::datafile

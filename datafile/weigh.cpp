@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <numeric>
 #include <span>
 #include <utility>
 
 #include "methods/continuous_analysis.h"
 #include "methods/discrete_analysis.h"
+#include "methods/letter_groups.h"
 #include "studentized/studentized_range.h"
 
 namespace taxweight::datafile {
@@ -171,6 +173,22 @@ void rounding_notes(const Study& study, const ContinuousData& data,
   }
 }
 
+// The species by mean, their letters and the pairs that differ.
+Comparisons compare_species(std::span<const float> means, float lsd) {
+  Comparisons c;
+  c.by_mean.resize(means.size());
+  std::iota(c.by_mean.begin(), c.by_mean.end(), std::size_t{0});
+  std::stable_sort(c.by_mean.begin(), c.by_mean.end(), [&](std::size_t a, std::size_t b) {
+    if (std::isnan(means[a]) || std::isnan(means[b]))
+      return !std::isnan(means[a]) && std::isnan(means[b]);
+    return means[a] > means[b];
+  });
+  c.letters = methods::letter_groups(means, lsd);
+  if (c.letters.empty() && !means.empty()) c.letters_note = "too many letters to show";
+  c.differing = methods::differing_pairs(means, lsd);
+  return c;
+}
+
 CharacterWeight weigh_continuous(const Study& study, const Character& c,
                                  const WeighOptions& options, TableValues& table) {
   CharacterWeight w;
@@ -222,9 +240,10 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   w.means.assign(species, kNaN);
   const methods::MeasuredCharacter character{nuto, nex, w.q, rows};
   const methods::ContinuousDegree r = methods::continuous_degree(character, somac, w.means);
-  w.dms = r.lsd;
+  w.lsd = r.lsd;
   set_degree(w, r.d);
   rounding_notes(study, data, r, w);
+  if (options.comparisons) w.comparisons = compare_species(w.means, w.lsd);
   return w;
 }
 

@@ -1,11 +1,13 @@
 // The weighing of every character of a study, by the same methods as the
-// dialogue, with what a table of weights needs to say about each.
+// dialogue, with every statistic a table of weights or a picture shows:
+// computed here once, so that the writers only format.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/study.h"
@@ -18,6 +20,22 @@ struct WeighOptions {
   // the upper `alpha` point of the studentized range for its design.
   std::optional<float> fixed_q;
   double alpha = 0.05;
+  // Also the letter groups and the pairs that differ of every weighed
+  // continuous character (for --pairs and the picture).
+  bool comparisons = false;
+};
+
+// Which species of a measured character the Tukey test tells apart.
+struct Comparisons {
+  // The species by mean, highest first (NaN means last), as the letters run.
+  std::vector<std::size_t> by_mean;
+  // Each species' letters (in the order of the study): two species share a
+  // letter exactly when they are alike. Empty when the letters were left
+  // out; `letters_note` then says why.
+  std::vector<std::vector<std::string>> letters;
+  std::string letters_note;
+  // The pairs (j, k), j < k, that differ, in the method's pair order.
+  std::vector<std::pair<std::size_t, std::size_t>> differing;
 };
 
 // One character, weighed or not.
@@ -37,10 +55,12 @@ struct CharacterWeight {
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;
 
-  // A weighed continuous character: the mean of each species of the study,
+  // A weighed continuous character: the mean of each species of the study
   // and the least significant difference of the Tukey test.
   std::vector<float> means;
-  float dms = std::numeric_limits<float>::quiet_NaN();
+  float lsd = std::numeric_limits<float>::quiet_NaN();
+  // With WeighOptions::comparisons.
+  std::optional<Comparisons> comparisons;
 };
 
 struct WeighedStudy {

@@ -8,44 +8,19 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "datafile/weigh_command.h"
+#include "datafile/weigh_run.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/seeded_random.h"
-#include "tests/support/test_streams.h"
 
 namespace taxweight::datafile {
 namespace {
 
 using test_support::SeededRandom;
-
-// A scratch folder for the generated files, removed at the end.
-class Scratch {
- public:
-  Scratch()
-      : path_(std::filesystem::temp_directory_path() /
-              ("taxweight-agreement-" + std::to_string(::getpid()))) {
-    std::filesystem::create_directories(path_);
-  }
-  ~Scratch() { std::filesystem::remove_all(path_); }
-  std::string file(const std::string& name, const std::string& content) const {
-    const std::string path = (path_ / name).string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string path(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 // The D column of the CSV table, by character name ("nan" for NaN).
 std::map<std::string, std::string> degrees_of(const std::string& csv) {
@@ -73,36 +48,36 @@ std::string bits_of_text(const std::string& text) {
   return bits_text(d);
 }
 
-// Runs weigh on `path`, then the dialogue on its answers; every character in
-// the answers must have the same D on both roads. Returns how many were compared.
-std::size_t compare_roads(const Scratch& scratch, const std::string& path,
-                          const std::string& what) {
+// Runs weigh on `bytes`, then the dialogue on its answers; every character
+// in the answers must have the same D on both roads. Returns how many were
+// compared.
+std::size_t compare_roads(const std::string& bytes, const std::string& what) {
   WeighRequest request;
-  request.file = path;
   request.format = OutputFormat::csv;
-  request.answers_path = scratch.path("answers");
-  std::filesystem::remove(request.answers_path);
-  test_support::StringSink out, err;
-  const int status = run_weigh(request, out, err);
-  EXPECT_LE(status, 1) << what << ": " << err.bytes;
-  const auto degrees = degrees_of(out.bytes);
-  std::ifstream file(request.answers_path, std::ios::binary);
-  if (!file) return 0;  // nothing the dialogue can run
-  const std::string answers((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-  const auto run = test_support::run_dialogue_in_memory(answers);
+  request.answers = true;
+  MemorySource source(bytes);
+  DataInput input(source, what);
+  const WeighOutcome outcome = run_weigh(request, input);
+  EXPECT_TRUE(outcome.read) << what << ": " << outcome.failure;
+  const auto degrees = degrees_of(outcome.table);
+  if (outcome.answers.empty()) return 0;  // nothing the dialogue can run
+  const auto run = test_support::run_dialogue_in_memory(outcome.answers);
   EXPECT_EQ(run.status, 0) << what << ": " << run.err;
   // The characters of the answers are the weighed ones of the mode, in file
   // order; the dialogue names each with its first 20 bytes.
-  std::istringstream lines(out.bytes);
+  std::istringstream lines(outcome.table);
   std::string line;
   std::getline(lines, line);
   std::vector<std::string> in_order;
+  const auto left_out = [&](const std::string& name) {
+    return std::any_of(outcome.answers_left_out.begin(), outcome.answers_left_out.end(),
+                       [&](const std::string& entry) { return entry.starts_with(name + " ("); });
+  };
   while (std::getline(lines, line)) {
     const std::string name = line.substr(0, line.find(','));
-    if (err.bytes.find(name + " (") == std::string::npos) in_order.push_back(name);
+    if (!left_out(name)) in_order.push_back(name);
   }
-  EXPECT_EQ(run.degrees.size(), in_order.size()) << what << ": " << err.bytes;
+  EXPECT_EQ(run.degrees.size(), in_order.size()) << what;
   for (std::size_t i = 0; i < std::min(run.degrees.size(), in_order.size()); ++i) {
     EXPECT_EQ(bits_text(run.degrees[i]), bits_of_text(degrees.at(in_order[i])))
         << what << ": character " << in_order[i];
@@ -127,7 +102,6 @@ std::string measurement(SeededRandom& random, double base, int decimals, char de
 }
 
 TEST(BothRoads, SpecimenTablesGiveTheSameBits) {
-  Scratch scratch;
   SeededRandom random(41);
   std::size_t compared = 0;
   for (int table = 0; table < 60; ++table) {
@@ -160,15 +134,13 @@ TEST(BothRoads, SpecimenTablesGiveTheSameBits) {
         csv += "\n";
       }
     }
-    compared +=
-        compare_roads(scratch, scratch.file("table.csv", csv), "table " + std::to_string(table));
+    compared += compare_roads(csv, "table " + std::to_string(table));
   }
   RecordProperty("characters compared", static_cast<int>(compared));
   EXPECT_GT(compared, 60u);
 }
 
 TEST(BothRoads, SpeciesTablesAndNexusMatricesGiveTheSameBits) {
-  Scratch scratch;
   SeededRandom random(42);
   std::size_t compared = 0;
   for (int study = 0; study < 60; ++study) {
@@ -199,10 +171,8 @@ TEST(BothRoads, SpeciesTablesAndNexusMatricesGiveTheSameBits) {
       nexus += "\n";
     }
     nexus += "  ;\nEND;\n";
-    compared += compare_roads(scratch, scratch.file("species.csv", csv),
-                              "species table " + std::to_string(study));
-    compared += compare_roads(scratch, scratch.file("matrix.nex", nexus),
-                              "matrix " + std::to_string(study));
+    compared += compare_roads(csv, "species table " + std::to_string(study));
+    compared += compare_roads(nexus, "matrix " + std::to_string(study));
   }
   RecordProperty("characters compared", static_cast<int>(compared));
   EXPECT_GT(compared, 100u);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/exports.h"
+#include "datafile/writers.h"
 #include "tests/support/dialogue_run.h"
 
 namespace taxweight::datafile {
@@ -67,7 +67,7 @@ TEST(WeighStudy, EachCharacterByItsMethod) {
   EXPECT_EQ(wing.species, 3);
   EXPECT_EQ(wing.specimens, 2);
   EXPECT_EQ(wing.q, 5.91f);
-  EXPECT_EQ(bits(wing.dms), 0x403D1EB8u);
+  EXPECT_EQ(bits(wing.lsd), 0x403D1EB8u);
   EXPECT_EQ(bits(wing.d), 0x40555555u);
   EXPECT_EQ(wing.means, (std::vector<float>{1.5f, 3.5f, 10.5f}));
   EXPECT_EQ(wing.grade, 3);
@@ -165,7 +165,7 @@ TEST(WeighStudy, NamesThePairNearestTheLeastSignificantDifference) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f))),
+  EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f)), {}),
             "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
             "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
             "character,4.333333,2.666667,\n"
@@ -184,16 +184,16 @@ TEST(Exports, TextTableAligned) {
       "1.86  5.14\n"
       "tail       continuous        3                                                              "
       "            specimens per species differ: 1 (Bombus) to 2 (Apis)\n";
-  EXPECT_EQ(text_table(w, RowOrder::file), expected);
+  EXPECT_EQ(text_table(w, {}), expected);
   // By weight: wing (WD 4.33), colour (1.86), then tail, not weighed.
-  const std::string sorted = text_table(w, RowOrder::weight);
+  const std::string sorted = text_table(w, {.order = RowOrder::weight});
   EXPECT_LT(sorted.find("\nwing "), sorted.find("\ncolour "));
   EXPECT_LT(sorted.find("\ncolour "), sorted.find("\ntail "));
 }
 
 TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
-  const std::string json = json_table(w);
+  const std::string json = json_table(w, {});
   EXPECT_EQ(json.substr(0, json.find("},")),
             "[\n"
             "  {\n"
@@ -220,20 +220,20 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
 TEST(Exports, JsonReplacesInvalidUtf8) {
   Study study = three_species();
   study.characters[1].name = "colo\xFFur";
-  const std::string json = json_table(weigh_study(study, fixed_q(5.91f)));
+  const std::string json = json_table(weigh_study(study, fixed_q(5.91f)), {});
   EXPECT_NE(json.find("\"character\": \"colo\xEF\xBF\xBDur\""), std::string::npos);
 }
 
 TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
   EXPECT_EQ(
-      nexus_weights(w, WeightChoice::wd, "bees.csv"),
+      nexus_weights(w, {.weights = WeightChoice::wd, .source = "bees.csv"}),
       "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
       "BEGIN ASSUMPTIONS;\n"
       "\t[3 tail: not weighed (specimens per species differ: 1 (Bombus) to 2 (Apis)), weight 1]\n"
       "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
       "END;\n");
-  EXPECT_NE(nexus_weights(w, WeightChoice::wa, "bees.csv")
+  EXPECT_NE(nexus_weights(w, {.weights = WeightChoice::wa, .source = "bees.csv"})
                 .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
 }

@@ -1,0 +1,26 @@
+// What the writers of the table share: the rows in order and the texts of
+// their cells.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "datafile/weigh.h"
+#include "datafile/weigh_request.h"
+
+namespace taxweight::datafile {
+
+// The characters of `study` in `order`: by WD, highest first, characters
+// without a WD (not weighed, NaN) last in file order.
+std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, RowOrder order);
+
+std::string kind_name(CharacterKind kind);  // "discrete", "continuous"
+
+// The states of a discrete character, or the specimens per species of a
+// continuous one; empty when they differ from species to species.
+std::string design_count(const CharacterWeight& c);
+
+// The grade of a weighed character, or empty.
+std::string grade_text(const CharacterWeight& c);
+
+}  // namespace taxweight::datafile
