@@ -75,8 +75,7 @@ std::string answers_warning(const WeighCommand& command, const datafile::WeighOu
 
 }  // namespace
 
-int run_weigh_command(const WeighCommand& command, console::ByteSink& out,
-                      console::ByteSink& err) {
+int run_weigh_command(const WeighCommand& command, console::ByteSink& out, console::ByteSink& err) {
   try {
     InputFile file(command.file);
     datafile::DescriptorSource bytes(file.fd());

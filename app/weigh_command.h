@@ -23,7 +23,6 @@ struct WeighCommand {
 // status: 0 when the file was read and the table written, 1 when some
 // character was not weighed, 2 when the file cannot be used or an output
 // cannot be written (then nothing is written on `out`).
-int run_weigh_command(const WeighCommand& command, console::ByteSink& out,
-                      console::ByteSink& err);
+int run_weigh_command(const WeighCommand& command, console::ByteSink& out, console::ByteSink& err);
 
 }  // namespace taxweight::app

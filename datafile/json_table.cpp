@@ -48,9 +48,8 @@ void add_comparisons(Json& record, const WeighedStudy& study, const CharacterWei
     Json species = Json::object();
     species["species"] = study.species[j];
     species["mean"] = number_or_null(true, c.means[j]);
-    species["letters"] = compared.letters.empty()
-                             ? Json(nullptr)
-                             : Json(methods::letters_text(compared.letters[j]));
+    species["letters"] =
+        compared.letters.empty() ? Json(nullptr) : Json(methods::letters_text(compared.letters[j]));
     means.push_back(std::move(species));
   }
   record["means"] = std::move(means);

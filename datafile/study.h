@@ -60,7 +60,11 @@ struct Warning {
 };
 
 struct Study {
-  std::vector<std::string> species;   // in the order of first appearance
+  std::vector<std::string> species;  // in the order of first appearance
+  // A NEXUS matrix: the TITLE of the character block read (empty when it has
+  // none), and how many character blocks the file has (0 for a table).
+  std::string block_title;
+  std::int32_t character_blocks = 0;
   std::vector<Character> characters;  // in the order of the file
   std::vector<std::string> notes;     // remarks on the whole file ("2 character blocks: ...")
   std::vector<Warning> warnings;      // in the order of the file

@@ -23,6 +23,9 @@ struct WeighOptions {
   // Also the letter groups and the pairs that differ of every weighed
   // continuous character (for --pairs and the picture).
   bool comparisons = false;
+  // Threads that may weigh characters at once (--jobs); 1 for one. The
+  // result is the same for every number.
+  int jobs = 1;
 };
 
 // Which species of a measured character the Tukey test tells apart.
@@ -55,16 +58,26 @@ struct CharacterWeight {
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;
 
-  // A weighed continuous character: the mean of each species of the study
-  // and the least significant difference of the Tukey test.
+  // A weighed continuous character: the mean and the measurements of each
+  // species of the study (a species without any has count 0 and a NaN mean),
+  // and the least significant difference of the Tukey test. With unequal
+  // counts each pair has its own (the Tukey-Kramer form): `lsd` is then NaN
+  // and the smallest and largest of them are given.
   std::vector<float> means;
+  std::vector<std::int32_t> counts;
   float lsd = std::numeric_limits<float>::quiet_NaN();
+  float lsd_smallest = std::numeric_limits<float>::quiet_NaN();
+  float lsd_largest = std::numeric_limits<float>::quiet_NaN();
   // With WeighOptions::comparisons.
   std::optional<Comparisons> comparisons;
 };
 
 struct WeighedStudy {
   std::vector<std::string> species;
+  // The character block weighed, when the file is a NEXUS matrix: its TITLE
+  // (empty when it has none), and how many character blocks the file has.
+  std::string block_title;
+  std::int32_t character_blocks = 0;
   std::vector<CharacterWeight> characters;  // in the order of the study
 
   bool all_weighed() const;

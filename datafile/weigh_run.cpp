@@ -45,7 +45,8 @@ WeighOutcome run_weigh(const WeighRequest& request, DataInput& input) {
       outcome.answers_left_out = std::move(answers.left_out);
     }
     for (const Warning& warning : study.warnings) {
-      outcome.warnings.push_back(where(request.source, warning.line) + ": warning: " + warning.text);
+      outcome.warnings.push_back(where(request.source, warning.line) +
+                                 ": warning: " + warning.text);
     }
     outcome.all_weighed = weighed.all_weighed();
     outcome.read = true;

@@ -22,6 +22,12 @@ CharacterWeight weighed(std::string name, CharacterKind kind, float d) {
   return c;
 }
 
+WriteOptions source_named(const std::string& source) {
+  WriteOptions options;
+  options.source = source;
+  return options;
+}
+
 // The value of attribute `name` in the text of one element.
 std::string attribute(const std::string& element, const std::string& name) {
   const std::string key = " " + name + "=\"";
@@ -48,7 +54,7 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
   refused.name = "size";
   refused.notes = {"one state only: nothing to separate"};
   study.characters.push_back(refused);
-  const std::string svg = weights_svg(study, {.source = "bees.csv"});
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
   // D times 100 pixels, in the colour of the kind; none for NaN or not weighed.
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 2u);
   EXPECT_NE(svg.find("data-d=\"2.5000\" x=\""), std::string::npos);
@@ -76,7 +82,7 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
 TEST(WeightsSvg, TextIsSafeForXml) {
   WeighedStudy study;
   study.characters.push_back(weighed("<b>&\"x\"\x01\xFF", CharacterKind::discrete, 1.0f));
-  const std::string svg = weights_svg(study, {.source = "a&b.csv"});
+  const std::string svg = weights_svg(study, source_named("a&b.csv"));
   EXPECT_NE(svg.find("&lt;b&gt;&amp;&quot;x&quot;\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
   EXPECT_NE(svg.find("of a&amp;b.csv"), std::string::npos);
   EXPECT_EQ(svg.find("<b>"), std::string::npos);
@@ -86,7 +92,7 @@ TEST(WeightsSvg, LongNamesAreCutAtAWordWithTheWholeNameInATooltip) {
   WeighedStudy study;
   const std::string name = "colour of the hind wing of the worker in the dry season of the year";
   study.characters.push_back(weighed(name, CharacterKind::discrete, 1.0f));
-  const std::string svg = weights_svg(study, {.source = "bees.csv"});
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
   // At most 40 characters, the ellipsis included: the words that fit in 39.
   EXPECT_NE(
       svg.find("<title>" + name + "</title>colour of the hind wing of the worker\xE2\x80\xA6"),
@@ -100,7 +106,7 @@ TEST(WeightsSvg, AThousandCharactersMakeATallerPicture) {
     study.characters.push_back(weighed("character " + std::to_string(i), CharacterKind::discrete,
                                        static_cast<float>(i % 6)));
   }
-  const std::string svg = weights_svg(study, {.source = "many.nex"});
+  const std::string svg = weights_svg(study, source_named("many.nex"));
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 1000u);
   const std::string root = svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")));
   EXPECT_GE(std::stod(attribute(root, "height")), 1000 * ChartLayout::kRow);

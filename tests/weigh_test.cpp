@@ -162,6 +162,19 @@ TEST(WeighStudy, NamesThePairNearestTheLeastSignificantDifference) {
 
 // ---- The exports -----------------------------------------------------------
 
+WriteOptions in_order(RowOrder order) {
+  WriteOptions options;
+  options.order = order;
+  return options;
+}
+
+WriteOptions weights_of(WeightChoice weights, const std::string& source) {
+  WriteOptions options;
+  options.weights = weights;
+  options.source = source;
+  return options;
+}
+
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
@@ -186,7 +199,7 @@ TEST(Exports, TextTableAligned) {
       "            specimens per species differ: 1 (Bombus) to 2 (Apis)\n";
   EXPECT_EQ(text_table(w, {}), expected);
   // By weight: wing (WD 4.33), colour (1.86), then tail, not weighed.
-  const std::string sorted = text_table(w, {.order = RowOrder::weight});
+  const std::string sorted = text_table(w, in_order(RowOrder::weight));
   EXPECT_LT(sorted.find("\nwing "), sorted.find("\ncolour "));
   EXPECT_LT(sorted.find("\ncolour "), sorted.find("\ntail "));
 }
@@ -227,13 +240,13 @@ TEST(Exports, JsonReplacesInvalidUtf8) {
 TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
   EXPECT_EQ(
-      nexus_weights(w, {.weights = WeightChoice::wd, .source = "bees.csv"}),
+      nexus_weights(w, weights_of(WeightChoice::wd, "bees.csv")),
       "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
       "BEGIN ASSUMPTIONS;\n"
       "\t[3 tail: not weighed (specimens per species differ: 1 (Bombus) to 2 (Apis)), weight 1]\n"
       "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
       "END;\n");
-  EXPECT_NE(nexus_weights(w, {.weights = WeightChoice::wa, .source = "bees.csv"})
+  EXPECT_NE(nexus_weights(w, weights_of(WeightChoice::wa, "bees.csv"))
                 .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
 }
