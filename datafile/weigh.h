@@ -55,6 +55,11 @@ struct CharacterWeight {
   methods::Weights weights{std::numeric_limits<float>::quiet_NaN(),
                            std::numeric_limits<float>::quiet_NaN()};
   int grade = -1;  // entry of methods::kGrades, or -1 for none
+  // Species of the study the character leaves out (no state, no measurement).
+  std::int32_t left_out = 0;
+  // Where single precision decides: the same analysis in double precision
+  // gives another D, this one (NaN when it agrees, or was not computed).
+  float d_in_double = std::numeric_limits<float>::quiet_NaN();
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;
 
