@@ -39,9 +39,13 @@ std::string answer_obstacle(const Study& study, const Character& c, const Charac
     return "more than " + std::to_string(weighting::kMaxSpecies) + " species";
   }
   if (mode == CharacterKind::discrete) {
-    if (static_cast<std::size_t>(w.species) != study.species.size())
-      return "not every species coded";
-  } else if (w.specimens > weighting::kMaxSpecimens) {
+    if (w.left_out > 0) return "not every species coded";
+    return {};
+  }
+  // The dialogue measures every species, each the same number of times.
+  if (w.left_out > 0) return "not every species measured";
+  if (w.specimens < 0) return "specimens per species differ";
+  if (w.specimens > weighting::kMaxSpecimens) {
     return "more than " + std::to_string(weighting::kMaxSpecimens) + " specimens";
   }
   return {};

@@ -1,15 +1,27 @@
 // Every character of a study through the methods of the dialogue.
+//
+// A discrete character is weighed on the species that have one state; a
+// continuous one on the species that have at least one measurement, by the
+// method when every such species has the same number of them and by the
+// Tukey-Kramer form of the test when they differ. Characters are weighed on
+// several threads when asked; each character's arithmetic runs on one
+// thread in the order of the file, so the result does not depend on their
+// number.
 #include "datafile/weigh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <span>
+#include <thread>
 #include <utility>
 
+#include "datafile/weigh_notes.h"
 #include "methods/continuous_analysis.h"
 #include "methods/discrete_analysis.h"
 #include "methods/letter_groups.h"
@@ -20,19 +32,6 @@ namespace taxweight::datafile {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// A number in the short form of the notes: 1.234 or 1.2e-05.
-std::string short_number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
-  return text;
-}
-
-std::string percent(double fraction) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f%%", 100.0 * fraction);
-  return text;
-}
 
 void not_weighed(CharacterWeight& w, std::string reason) {
   w.weighed = false;
@@ -46,20 +45,13 @@ void set_degree(CharacterWeight& w, float d) {
   w.grade = methods::grade_index(w.weights.wd);
 }
 
-// The species a discrete character leaves out: not coded, or coded by rows
-// that disagree. The first five by name.
-std::string left_out_note(const Study& study, const DiscreteData& data) {
-  constexpr std::size_t kNamed = 5;
-  std::vector<std::size_t> left;
-  for (std::size_t j = 0; j < data.state_of.size(); ++j) {
-    if (!DiscreteData::coded(data.state_of[j])) left.push_back(j);
-  }
-  std::string note = std::to_string(left.size()) + " species without a state, left out: ";
-  for (std::size_t i = 0; i < std::min(left.size(), kNamed); ++i) {
-    note += (i == 0 ? "" : ", ") + study.species[left[i]];
-  }
-  if (left.size() > kNamed) note += " and " + std::to_string(left.size() - kNamed) + " more";
-  return note;
+// ---- Discrete characters ------------------------------------------------------
+
+// Why a discrete character with no species in a state is not weighed.
+std::string none_coded(const DiscreteData& data) {
+  const bool all_missing = std::all_of(data.state_of.begin(), data.state_of.end(),
+                                       [](std::int32_t s) { return s == DiscreteData::kMissing; });
+  return all_missing ? "no species coded" : "no species with a single state";
 }
 
 CharacterWeight weigh_discrete(const Study& study, const Character& c) {
@@ -75,12 +67,14 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   std::erase(counts, 0);
   for (const std::int32_t count : counts) w.species += count;
   w.states = static_cast<std::int32_t>(counts.size());
+  w.left_out = static_cast<std::int32_t>(study.species.size()) - w.species;
   w.notes = c.notes;
-  const auto left_out = static_cast<std::int64_t>(study.species.size()) - w.species;
-  if (!c.unreadable.empty()) {
+  if (c.eliminated) {
+    not_weighed(w, "eliminated");
+  } else if (!c.unreadable.empty()) {
     not_weighed(w, c.unreadable);
   } else if (w.species == 0) {
-    not_weighed(w, "no species coded");
+    not_weighed(w, none_coded(c.discrete));
   } else if (w.states < 2) {
     not_weighed(w, "one state only: nothing to separate");
   } else {
@@ -92,31 +86,21 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
       if (std::isnan(degree.d)) w.notes.insert(w.notes.begin(), "D is 0/0 for 2 species");
     }
   }
-  if (left_out > 0) w.notes.push_back(left_out_note(study, c.discrete));
+  if (w.left_out > 0) w.notes.push_back(left_out_note(study, c.discrete));
   return w;
 }
 
-// The specimens per species must be the same for every species: the
-// method's design. Empty when they are; else why not.
-std::string unequal_design(const Study& study, const ContinuousData& data) {
-  std::size_t smallest = 0, largest = 0;
-  for (std::size_t j = 1; j < study.species.size(); ++j) {
-    if (data.specimens(j) < data.specimens(smallest)) smallest = j;
-    if (data.specimens(j) > data.specimens(largest)) largest = j;
-  }
-  if (data.specimens(smallest) == data.specimens(largest)) return {};
-  return "specimens per species differ: " + std::to_string(data.specimens(smallest)) + " (" +
-         study.species[smallest] + ") to " + std::to_string(data.specimens(largest)) + " (" +
-         study.species[largest] + ")";
-}
+// ---- Continuous characters ----------------------------------------------------
 
 // The upper alpha point of the studentized range for k means and df
-// residual degrees of freedom, computed once for each design.
+// residual degrees of freedom, computed once for each design and shared by
+// the threads.
 class TableValues {
  public:
   explicit TableValues(double alpha) : alpha_(alpha) {}
   // Rounded once to single precision; NaN outside the range of the library.
   float q(std::int32_t k, std::int32_t df) {
+    const std::lock_guard<std::mutex> lock(mutex_);  // lgamma is not reentrant
     const auto [at, added] = cache_.try_emplace({k, df}, kNaN);
     if (added && k <= studentized::kMaxMeans) {
       at->second = static_cast<float>(studentized::studentized_range_quantile(alpha_, k, df));
@@ -126,67 +110,87 @@ class TableValues {
 
  private:
   double alpha_;
+  std::mutex mutex_;
   std::map<std::pair<std::int32_t, std::int32_t>, float> cache_;
 };
 
-// Where single precision decides: the method keeps its sums in single
-// precision, and on large, tightly clustered measurements they cancel. The
-// residual mean square again in double precision, by two passes (the
-// deviations from each species' mean), and the pair nearest the least
-// significant difference.
-void rounding_notes(const Study& study, const ContinuousData& data,
-                    const methods::ContinuousDegree& r, CharacterWeight& w) {
-  double squares = 0.0;
-  for (std::size_t j = 0; j < study.species.size(); ++j) {
-    const std::span<const float> x(data.values.data() + data.start[j], data.specimens(j));
-    double mean = 0.0;
-    for (const float v : x) mean += v;
-    mean /= static_cast<double>(x.size());
-    for (const float v : x) squares += (v - mean) * (v - mean);
+// The species of a continuous character that have measurements, and theirs.
+struct Measured {
+  std::vector<std::size_t> species;  // indices into the study's species
+  std::vector<std::span<const float>> rows;
+  std::size_t measurements = 0;
+  std::size_t fewest = 0, most = 0;  // measurements of a species
+};
+
+Measured measured_species(const ContinuousData& data, std::size_t species) {
+  Measured m;
+  for (std::size_t j = 0; j < species; ++j) {
+    const std::size_t n = data.specimens(j);
+    if (n == 0) continue;
+    m.fewest = m.species.empty() ? n : std::min(m.fewest, n);
+    m.most = std::max(m.most, n);
+    m.species.push_back(j);
+    m.rows.emplace_back(data.values.data() + data.start[j], n);
+    m.measurements += n;
   }
-  const double varres = squares / r.df.residual;
-  const double apart =
-      varres == 0.0 ? (r.residual_mean_square == 0.0f ? 0.0 : 1.0)
-                    : std::fabs(static_cast<double>(r.residual_mean_square) - varres) / varres;
-  if (apart > 0.01) {
-    w.notes.push_back("rounding-sensitive: residual mean square " +
-                      short_number(r.residual_mean_square) + " in single precision, " +
-                      short_number(varres) + " in double");
-  }
-  if (!(r.lsd > 0.0f) || !std::isfinite(r.lsd)) return;
-  double nearest = std::numeric_limits<double>::infinity();
-  std::size_t a = 0, b = 0;
-  for (std::size_t j = 0; j < w.means.size(); ++j) {
-    for (std::size_t k = j + 1; k < w.means.size(); ++k) {
-      const double difference = std::fabs(static_cast<double>(w.means[j]) - w.means[k]);
-      const double distance = std::fabs(difference - r.lsd) / r.lsd;
-      if (distance < nearest) {
-        nearest = distance;
-        a = j;
-        b = k;
-      }
-    }
-  }
-  if (nearest <= 0.001) {
-    w.notes.push_back("rounding-sensitive: pair " + study.species[a] + "/" + study.species[b] +
-                      " at " + percent(nearest) + " of the LSD");
-  }
+  return m;
 }
 
-// The species by mean, their letters and the pairs that differ.
-Comparisons compare_species(std::span<const float> means, float lsd) {
-  Comparisons c;
-  c.by_mean.resize(means.size());
-  std::iota(c.by_mean.begin(), c.by_mean.end(), std::size_t{0});
-  std::stable_sort(c.by_mean.begin(), c.by_mean.end(), [&](std::size_t a, std::size_t b) {
-    if (std::isnan(means[a]) || std::isnan(means[b]))
-      return !std::isnan(means[a]) && std::isnan(means[b]);
-    return means[a] > means[b];
-  });
-  c.letters = methods::letter_groups(means, lsd);
-  if (c.letters.empty() && !means.empty()) c.letters_note = "too many letters to show";
-  c.differing = methods::differing_pairs(means, lsd);
+// Why the methods cannot weigh the measured species, or empty.
+std::string design_obstacle(const Measured& m) {
+  if (m.species.size() < 2) return "fewer than 2 species measured";
+  if (m.measurements > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return "more measurements than the method counts (2^31)";
+  }
+  if (m.measurements - m.species.size() < 1) {
+    return "no residual degree of freedom: every species measured once";
+  }
+  return {};
+}
+
+// The means of the measured species, and NaN for the others.
+void spread_means(CharacterWeight& w, const Measured& m, std::span<const float> means) {
+  w.means.assign(w.counts.size(), kNaN);
+  for (std::size_t i = 0; i < m.species.size(); ++i) w.means[m.species[i]] = means[i];
+}
+
+// The comparisons of the measured species, in the indices of the study.
+Comparisons compare_species(const Measured& m, std::span<const float> means, const PairLsd& lsd) {
+  Comparisons c = compare_means(means, lsd);
+  for (std::size_t& j : c.by_mean) j = m.species[j];
+  std::vector<std::vector<std::string>> letters(c.letters.empty() ? 0 : m.species.size());
+  if (!c.letters.empty()) {
+    letters.resize(*std::max_element(m.species.begin(), m.species.end()) + 1);
+    for (std::size_t i = 0; i < m.species.size(); ++i)
+      letters[m.species[i]] = std::move(c.letters[i]);
+    c.letters = std::move(letters);
+  }
+  for (auto& [a, b] : c.differing) {
+    a = m.species[a];
+    b = m.species[b];
+  }
   return c;
+}
+
+// The method, on species that all have `specimens` measurements.
+void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
+                    const WeighOptions& options) {
+  const auto nuto = static_cast<std::int32_t>(m.species.size());
+  const auto nex = static_cast<std::int32_t>(m.fewest);
+  std::vector<float> somac(m.species.size()), mediacol(m.species.size());
+  const methods::MeasuredCharacter character{nuto, nex, w.q, m.rows};
+  const methods::ContinuousDegree r = methods::continuous_degree(character, somac, mediacol);
+  w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
+  set_degree(w, r.d);
+  spread_means(w, m, mediacol);
+  const PairLsd lsd = PairLsd::one(r.lsd);
+  precision_notes(w, study, {m.rows, mediacol, m.species, lsd, r.residual_mean_square, r.d});
+  if (options.comparisons) w.comparisons = compare_species(m, mediacol, lsd);
+}
+
+// The Tukey-Kramer form of the test, on species with different counts.
+void weigh_unbalanced(CharacterWeight& w, const Study&, const Measured&, const WeighOptions&) {
+  not_weighed(w, "specimens per species differ");
 }
 
 CharacterWeight weigh_continuous(const Study& study, const Character& c,
@@ -194,56 +198,53 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::continuous;
-  const ContinuousData& data = c.continuous;
   const std::size_t species = study.species.size();
-  w.species = static_cast<std::int32_t>(species);
+  w.counts.resize(species);
+  for (std::size_t j = 0; j < species; ++j) {
+    w.counts[j] = static_cast<std::int32_t>(
+        std::min<std::size_t>(c.continuous.specimens(j), std::numeric_limits<std::int32_t>::max()));
+  }
   w.notes = c.notes;
-  if (!c.unreadable.empty()) {
-    not_weighed(w, c.unreadable);
+  if (c.eliminated || !c.unreadable.empty()) {
+    not_weighed(w, c.eliminated ? "eliminated" : c.unreadable);
     return w;
   }
-  if (species < 2) {
-    not_weighed(w, "fewer than 2 species");
+  const Measured m = measured_species(c.continuous, species);
+  w.species = static_cast<std::int32_t>(m.species.size());
+  w.left_out = static_cast<std::int32_t>(species - m.species.size());
+  if (w.left_out > 0) w.notes.push_back(unmeasured_note(study, w.counts));
+  w.specimens = m.fewest == m.most ? static_cast<std::int32_t>(std::min<std::size_t>(
+                                         m.fewest, std::numeric_limits<std::int32_t>::max()))
+                                   : -1;
+  if (const std::string obstacle = design_obstacle(m); !obstacle.empty()) {
+    not_weighed(w, obstacle);
     return w;
   }
-  if (const std::string unequal = unequal_design(study, data); !unequal.empty()) {
-    w.specimens = -1;
-    not_weighed(w, unequal);
-    return w;
-  }
-  const std::size_t specimens = data.specimens(0);
-  w.specimens = static_cast<std::int32_t>(std::min<std::size_t>(specimens, INT32_MAX));
-  if (specimens < 2) {
-    not_weighed(w, "fewer than 2 specimens per species");
-    return w;
-  }
-  if (data.values.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    not_weighed(w, "more measurements than the method counts (2^31)");
-    return w;
-  }
-  const auto nuto = static_cast<std::int32_t>(species);
-  const auto nex = static_cast<std::int32_t>(specimens);
-  w.q = options.fixed_q ? *options.fixed_q : table.q(nuto, nuto * (nex - 1));
+  const auto k = static_cast<std::int32_t>(m.species.size());
+  w.q = options.fixed_q ? *options.fixed_q
+                        : table.q(k, static_cast<std::int32_t>(m.measurements) - k);
   if (std::isnan(w.q)) {
-    not_weighed(w, nuto > studentized::kMaxMeans
+    not_weighed(w, k > studentized::kMaxMeans
                        ? "no table value q for more than " +
                              std::to_string(studentized::kMaxMeans) + " species: give --q"
                        : std::string("the table value q cannot be computed: give --q"));
     return w;
   }
-
-  std::vector<std::span<const float>> rows(species);
-  for (std::size_t j = 0; j < species; ++j) {
-    rows[j] = std::span<const float>(data.values.data() + data.start[j], specimens);
+  if (w.specimens >= 0) {
+    weigh_balanced(w, study, m, options);
+  } else {
+    w.notes.insert(w.notes.begin(), specimen_range_note(m.fewest, m.most));
+    weigh_unbalanced(w, study, m, options);
   }
-  std::vector<float> somac(species);
-  w.means.assign(species, kNaN);
-  const methods::MeasuredCharacter character{nuto, nex, w.q, rows};
-  const methods::ContinuousDegree r = methods::continuous_degree(character, somac, w.means);
-  w.lsd = r.lsd;
-  set_degree(w, r.d);
-  rounding_notes(study, data, r, w);
-  if (options.comparisons) w.comparisons = compare_species(w.means, w.lsd);
+  return w;
+}
+
+CharacterWeight weigh_character(const Study& study, const Character& c, const WeighOptions& options,
+                                TableValues& table) {
+  CharacterWeight w = c.kind == CharacterKind::discrete
+                          ? weigh_discrete(study, c)
+                          : weigh_continuous(study, c, options, table);
+  for (const std::string& note : study.notes) w.notes.push_back(note);
   return w;
 }
 
@@ -257,12 +258,25 @@ bool WeighedStudy::all_weighed() const {
 WeighedStudy weigh_study(const Study& study, const WeighOptions& options) {
   WeighedStudy result;
   result.species = study.species;
+  result.block_title = study.block_title;
+  result.character_blocks = study.character_blocks;
+  result.characters.resize(study.characters.size());
   TableValues table(options.alpha);
-  for (const Character& c : study.characters) {
-    result.characters.push_back(c.kind == CharacterKind::discrete
-                                    ? weigh_discrete(study, c)
-                                    : weigh_continuous(study, c, options, table));
-    for (const std::string& note : study.notes) result.characters.back().notes.push_back(note);
+  // A simple work queue: each thread takes the next character not yet taken.
+  std::atomic<std::size_t> next{0}, done{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < study.characters.size();) {
+      result.characters[i] = weigh_character(study, study.characters[i], options, table);
+      const std::size_t finished = ++done;
+      if (options.progress) options.progress(finished, study.characters.size());
+    }
+  };
+  const auto threads = static_cast<std::size_t>(std::max(options.jobs, 1));
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, study.characters.size()); ++t)
+      helpers.emplace_back(work);
+    work();
   }
   return result;
 }

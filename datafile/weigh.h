@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct WeighOptions {
   // Threads that may weigh characters at once (--jobs); 1 for one. The
   // result is the same for every number.
   int jobs = 1;
+  // Told of each character weighed (how many so far, out of all), from the
+  // thread that weighed it; for a progress line.
+  std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 // Which species of a measured character the Tukey test tells apart.

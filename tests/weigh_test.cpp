@@ -81,7 +81,9 @@ TEST(WeighStudy, EachCharacterByItsMethod) {
   const CharacterWeight& tail = w.characters[2];
   EXPECT_FALSE(tail.weighed);
   EXPECT_EQ(tail.specimens, -1);
-  EXPECT_EQ(joined_notes(tail), "specimens per species differ: 1 (Bombus) to 2 (Apis)");
+  EXPECT_EQ(joined_notes(tail),
+            "specimens per species differ; specimens per species 1\xE2\x80\x93"
+            "2");
   EXPECT_FALSE(w.all_weighed());
 }
 
@@ -110,9 +112,9 @@ TEST(WeighStudy, WhatTheMethodsCannotWeigh) {
   const WeighedStudy w = weigh_study(study, fixed_q(4.0f));
   const std::vector<std::string> notes = {
       "one state only: nothing to separate",
-      "no species coded; 4 species without a state, left out: A, B, C, D",
-      "1 species without a state, left out: D",
-      "fewer than 2 specimens per species",
+      "no species coded; left out: 4 missing (A, B, C, D)",
+      "left out: 1 missing (D)",
+      "no residual degree of freedom: every species measured once",
       "the cell 'red' on line 4 is not a number",
   };
   const bool weighed[] = {false, false, true, false, false};
@@ -178,12 +180,14 @@ WriteOptions weights_of(WeightChoice weights, const std::string& source) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f)), {}),
-            "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
-            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
-            "character,4.333333,2.666667,\n"
-            "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
-            "tail,continuous,3,,,,,,,,specimens per species differ: 1 (Bombus) to 2 (Apis)\n");
+  EXPECT_EQ(
+      csv_table(weigh_study(study, fixed_q(5.91f)), {}),
+      "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
+      "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
+      "character,4.333333,2.666667,\n"
+      "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
+      "tail,continuous,3,,,,,,,,specimens per species differ; specimens per species 1\xE2\x80\x93"
+      "2\n");
 }
 
 TEST(Exports, TextTableAligned) {
@@ -196,7 +200,8 @@ TEST(Exports, TextTableAligned) {
       "colour     discrete          3                 2        0.8579  Very aggregative character  "
       "1.86  5.14\n"
       "tail       continuous        3                                                              "
-      "            specimens per species differ: 1 (Bombus) to 2 (Apis)\n";
+      "            specimens per species differ; specimens per species 1\xE2\x80\x93"
+      "2\n";
   EXPECT_EQ(text_table(w, {}), expected);
   // By weight: wing (WD 4.33), colour (1.86), then tail, not weighed.
   const std::string sorted = text_table(w, in_order(RowOrder::weight));
@@ -243,7 +248,8 @@ TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
       nexus_weights(w, weights_of(WeightChoice::wd, "bees.csv")),
       "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
       "BEGIN ASSUMPTIONS;\n"
-      "\t[3 tail: not weighed (specimens per species differ: 1 (Bombus) to 2 (Apis)), weight 1]\n"
+      "\t[3 tail: not weighed (specimens per species differ; specimens per species 1\xE2\x80\x93"
+      "2), weight 1]\n"
       "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
       "END;\n");
   EXPECT_NE(nexus_weights(w, weights_of(WeightChoice::wa, "bees.csv"))
