@@ -34,8 +34,7 @@ struct LeftOutReason {
 constexpr LeftOutReason kReasons[] = {
     {DiscreteData::kPolymorphic, "polymorphic cell", "polymorphic cells"},
     {DiscreteData::kUncertain, "uncertain cell", "uncertain cells"},
-    {DiscreteData::kDisagree, "species with rows that disagree",
-     "species with rows that disagree"},
+    {DiscreteData::kDisagree, "species with rows that disagree", "species with rows that disagree"},
     {DiscreteData::kMissing, "missing", "missing"},
     {DiscreteData::kGap, "gap", "gaps"},
 };
@@ -53,6 +52,7 @@ std::string named(const Study& study, const std::vector<std::size_t>& species) {
 }  // namespace
 
 std::string short_number(double value) {
+  if (std::isnan(value)) return "nan";  // whatever its sign bit
   char text[32];
   std::snprintf(text, sizeof text, "%.4g", value);
   return text;
@@ -132,8 +132,8 @@ DoubleAnalysis double_analysis(std::span<const std::span<const float>> rows) {
 std::int64_t double_pairs_alike(std::span<const std::span<const float>> rows,
                                 const DoubleAnalysis& a, double q) {
   const auto lsd = [&](std::size_t i, std::size_t j) {
-    const double h = 1.0 / static_cast<double>(rows[i].size()) +
-                     1.0 / static_cast<double>(rows[j].size());
+    const double h =
+        1.0 / static_cast<double>(rows[i].size()) + 1.0 / static_cast<double>(rows[j].size());
     return q * std::sqrt(a.residual_mean_square / 2.0 * h);
   };
   std::size_t fewest = rows[0].size(), most = rows[0].size();
@@ -167,10 +167,9 @@ std::int64_t double_pairs_alike(std::span<const std::span<const float>> rows,
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method) {
   const DoubleAnalysis a = double_analysis(method.rows);
   const double single = method.residual_mean_square;
-  const double apart =
-      a.residual_mean_square == 0.0
-          ? (single == 0.0 ? 0.0 : 1.0)
-          : std::fabs(single - a.residual_mean_square) / a.residual_mean_square;
+  const double apart = a.residual_mean_square == 0.0
+                           ? (single == 0.0 ? 0.0 : 1.0)
+                           : std::fabs(single - a.residual_mean_square) / a.residual_mean_square;
   if (!(apart <= 0.01)) {  // a NaN or an infinity from overflow too
     w.notes.push_back("rounding-sensitive: residual mean square " + short_number(single) +
                       " in single precision, " + short_number(a.residual_mean_square) +
@@ -190,8 +189,7 @@ void precision_notes(CharacterWeight& w, const Study& study, const MethodResult&
     for (std::size_t k2 = j + 1; k2 < method.means.size(); ++k2) {
       const double lsd = method.lsd.of(j, k2);
       if (!(lsd > 0.0) || !std::isfinite(lsd)) continue;
-      const double difference =
-          std::fabs(static_cast<double>(method.means[j]) - method.means[k2]);
+      const double difference = std::fabs(static_cast<double>(method.means[j]) - method.means[k2]);
       const double distance = std::fabs(difference - lsd) / lsd;
       if (distance < nearest) {
         nearest = distance;
