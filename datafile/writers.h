@@ -17,9 +17,13 @@ namespace taxweight::datafile {
 
 // An aligned table for the reader: character, kind, species, states or
 // specimens per species, q, D, grade, WD, WA, note. D has 4 decimals, WD and
-// WA 2, by the fixed-point rule of the dialogue's report. With `pairs`, then
-// for each weighed continuous character: each species' mean and letters, and
-// the pairs that differ.
+// WA 2, by the fixed-point rule of the dialogue's report; a D that single
+// precision decides is marked "*", with the D of double precision below the
+// table. Labels longer than 40 columns are cut unless `wide`; names are
+// shown safely (shown_name, name_text.h). With `pairs`, then for each
+// weighed continuous character: its least significant difference (or their
+// range, with unequal counts), each species by mean with its mean in six
+// digits, its letters (and count), and the pairs that differ.
 std::string text_table(const WeighedStudy& study, const WriteOptions& options);
 
 // RFC 4180 CSV with the header
