@@ -29,7 +29,8 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options);
 // RFC 4180 CSV with the header
 // character,kind,species,states,specimens,q,D,grade,WD,WA,note, one row per
 // character in file order; numbers as the shortest text that reads back to
-// the same float.
+// the same float. With `decimal_comma`, ';' between fields and a decimal
+// comma in every number, as R's write.csv2.
 std::string csv_table(const WeighedStudy& study, const WriteOptions& options);
 
 // The records of the CSV table as a JSON array of objects. With `pairs`, a

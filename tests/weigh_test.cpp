@@ -2,6 +2,7 @@
 // figure worked out from the methods, every byte of each export written out.
 #include "datafile/weigh.h"
 
+#include <csv.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -479,6 +480,56 @@ TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {
     if (format.format == OutputFormat::nexus) continue;  // no grade in a WTSET
     EXPECT_NE(out.find("Moderate character"), std::string::npos) << format.name;
     EXPECT_EQ(out.find("Moderate  character"), std::string::npos) << format.name;
+  }
+}
+
+// The records of a CSV text as libcsv reads them, with `separator`.
+std::vector<std::vector<std::string>> read_csv(const std::string& text, char separator) {
+  struct Reader {
+    std::vector<std::vector<std::string>> records{1};
+  } reader;
+  csv_parser parser;
+  csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+  csv_set_delim(&parser, static_cast<unsigned char>(separator));
+  const auto field = [](void* bytes, std::size_t size, void* data) {
+    static_cast<Reader*>(data)->records.back().emplace_back(static_cast<char*>(bytes), size);
+  };
+  const auto record = [](int, void* data) { static_cast<Reader*>(data)->records.emplace_back(); };
+  EXPECT_EQ(csv_parse(&parser, text.data(), text.size(), field, record, &reader), text.size());
+  EXPECT_EQ(csv_fini(&parser, field, record, &reader), 0);
+  csv_free(&parser);
+  reader.records.pop_back();  // the one opened after the last line end
+  return reader.records;
+}
+
+TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
+  WeighedStudy study = hand_study();
+  study.characters[1].name = "colour; of\nwing, \"hind\"";
+  for (const bool comma : {false, true}) {
+    WriteOptions options;
+    options.decimal_comma = comma;
+    const auto records = read_csv(csv_table(study, options), comma ? ';' : ',');
+    ASSERT_EQ(records.size(), 3u) << comma;
+    for (const auto& r : records) ASSERT_EQ(r.size(), 11u) << comma;
+    EXPECT_EQ(records[2][0], study.characters[1].name);
+    // q, D, WD and WA of each character, as the floats' shortest texts.
+    const std::vector<std::vector<std::string>> numbers = {
+        {"5.91", "3.3333333", "4.333333", "2.666667"}, {"", "0.8578646", "1.8578646", "5.1421356"}};
+    const std::size_t columns[] = {5, 6, 8, 9};
+    for (std::size_t row = 0; row < 2; ++row) {
+      const CharacterWeight& c = study.characters[row];
+      const float values[] = {c.q, c.d, c.weights.wd, c.weights.wa};
+      for (std::size_t i = 0; i < 4; ++i) {
+        std::string expected = numbers[row][i];
+        if (comma) std::replace(expected.begin(), expected.end(), '.', ',');
+        const std::string& field = records[row + 1][columns[i]];
+        EXPECT_EQ(field, expected) << comma;
+        if (expected.empty()) continue;
+        std::string point = field;
+        std::replace(point.begin(), point.end(), ',', '.');
+        EXPECT_EQ(bits(std::strtof(point.c_str(), nullptr)), bits(values[i])) << field;
+      }
+    }
   }
 }
 
