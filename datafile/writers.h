@@ -34,8 +34,12 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options);
 std::string csv_table(const WeighedStudy& study, const WriteOptions& options);
 
 // The records of the CSV table as a JSON array of objects. With `pairs`, a
-// weighed continuous character's record also holds its LSD, each species'
-// mean and letters, and the pairs that differ.
+// weighed continuous character's record also holds "lsd" (null with
+// unequal counts, then "lsd_smallest" and "lsd_largest"), "means" (each
+// species by mean, highest first: "species", with unequal counts
+// "specimens", "mean", "letters" as an array of strings or null),
+// "letters_note" (why the letters were left out, or null) and
+// "pairs_that_differ".
 std::string json_table(const WeighedStudy& study, const WriteOptions& options);
 
 // A NEXUS ASSUMPTIONS block with a WTSET of the weights, to append to the

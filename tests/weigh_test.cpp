@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,47 @@ TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
       }
     }
   }
+}
+
+// A JSON text parsed with its keys in order.
+nlohmann::ordered_json parsed(const std::string& text) {
+  return nlohmann::ordered_json::parse(text);
+}
+
+TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
+  WeighedStudy study = hand_study();
+  study.characters = {study.characters[0], tukey_kramer_tail()};
+  const nlohmann::ordered_json records = parsed(json_table(study, with_pairs()));
+  ASSERT_EQ(records.size(), 2u);
+  nlohmann::ordered_json wing = records[0];
+  EXPECT_EQ(wing["lsd"], parsed("0.29026255"));
+  EXPECT_FALSE(wing.contains("lsd_smallest"));
+  EXPECT_EQ(wing["means"], parsed(R"([
+      {"species": "Melipona", "mean": 5.2, "letters": ["a"]},
+      {"species": "Apis", "mean": 5.0059996, "letters": ["a"]},
+      {"species": "Bombus", "mean": 1.4619999, "letters": ["b"]}])"));
+  EXPECT_EQ(wing["letters_note"], nullptr);
+  EXPECT_EQ(wing["pairs_that_differ"], parsed(R"([["Apis", "Bombus"], ["Bombus", "Melipona"]])"));
+  // From "lsd" on, the tail's record as a whole.
+  nlohmann::ordered_json tail = nlohmann::ordered_json::object();
+  for (auto it = records[1].find("lsd"); it != records[1].end(); ++it) tail[it.key()] = *it;
+  EXPECT_EQ(tail, parsed(R"({
+      "lsd": null, "lsd_smallest": 0.31415927, "lsd_largest": 1.2345678,
+      "means": [
+        {"species": "Melipona", "specimens": 2, "mean": 10.125, "letters": null},
+        {"species": "Bombus", "specimens": 5, "mean": 3.25, "letters": null},
+        {"species": "Apis", "specimens": 0, "mean": null, "letters": null}],
+      "letters_note": "too many letters to show",
+      "pairs_that_differ": [["Bombus", "Melipona"]]})"));
+  EXPECT_EQ(records[1]["specimens"], nullptr);
+}
+
+TEST(Exports, JsonEscapesLineBreaksAndKeepsTheBytes) {
+  WeighedStudy study = hand_study();
+  study.characters[1].name = "colour\nof \"wing\"";
+  const std::string json = json_table(study, {});
+  EXPECT_NE(json.find(R"("character": "colour\nof \"wing\"")"), std::string::npos) << json;
+  EXPECT_EQ(parsed(json)[1]["character"], study.characters[1].name);
 }
 
 TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {
