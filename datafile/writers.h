@@ -44,6 +44,8 @@ std::string json_table(const WeighedStudy& study, const WriteOptions& options);
 
 // A NEXUS ASSUMPTIONS block with a WTSET of the weights, to append to the
 // matrix; characters not weighed get weight 1, with a comment saying why.
+// The WTSET names its CHARACTERS block when the block has a title or the
+// file has several.
 std::string nexus_weights(const WeighedStudy& study, const WriteOptions& options);
 
 // The formats of the table, by name: one list for the command line, its

@@ -575,6 +575,51 @@ TEST(Exports, JsonEscapesLineBreaksAndKeepsTheBytes) {
   EXPECT_EQ(parsed(json)[1]["character"], study.characters[1].name);
 }
 
+TEST(Exports, NexusWeightSetNamesTheBlockItWeighs) {
+  struct Case {
+    std::string title;
+    std::int32_t blocks;
+    std::string wtset;
+  };
+  const Case cases[] = {
+      {"", 0, "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2;\n"},  // a table
+      {"", 1, "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2;\n"},
+      {"", 2,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Untitled CHARACTERS Block 1') = 4.33: 1, "
+       "1.86: 2;\n"},
+      {"Bee's matrix", 1,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Bee''s matrix') = 4.33: 1, 1.86: 2;\n"},
+      {"Character_Matrix", 3,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Character_Matrix') = 4.33: 1, 1.86: 2;\n"},
+  };
+  for (const Case& c : cases) {
+    WeighedStudy study = hand_study();
+    study.block_title = c.title;
+    study.character_blocks = c.blocks;
+    const std::string nexus = nexus_weights(study, weights_of(WeightChoice::wd, "bees.nex"));
+    EXPECT_NE(nexus.find("\n" + c.wtset), std::string::npos) << c.title << "\n" << nexus;
+  }
+}
+
+TEST(Exports, NexusCommentsHoldNoBracketAndNoLineBreak) {
+  WeighedStudy study = hand_study();
+  CharacterWeight refused;
+  refused.name = "size [mm]\nof head";
+  refused.notes = {"the cell ']' on line 4\r\nis not a number"};
+  study.characters.push_back(refused);
+  study.characters[1].d = std::numeric_limits<float>::quiet_NaN();  // weighed, no D
+  study.characters[1].weights = methods::compute_weights(study.characters[1].d);
+  study.characters[1].notes = {"D is 0/0 for 2 species"};
+  EXPECT_EQ(nexus_weights(study, weights_of(WeightChoice::wa, "runs/[1]\nbees.csv")),
+            "[Weights of aggregate potential (WA) by taxweight, for runs/(1) bees.csv]\n"
+            "BEGIN ASSUMPTIONS;\n"
+            "\t[2 colour: D not defined (D is 0/0 for 2 species), weight 1]\n"
+            "\t[3 size (mm) of head: not weighed (the cell ')' on line 4  is not a number), "
+            "weight 1]\n"
+            "\tWTSET * taxweight_WA = 2.67: 1, 1: 2 3;\n"
+            "END;\n");
+}
+
 TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {
   const Study study = three_species();
   const WeighedStudy w = weigh_study(study, fixed_q(5.91f));
