@@ -58,13 +58,15 @@ struct TableFormat {
 std::span<const TableFormat> table_formats();
 const TableFormat& table_format(OutputFormat format);
 
-// One self-contained SVG: the chart of D in the order of the text table, one
-// bar per character on a 0 to 5 axis over the five grade bands, then one
-// panel per weighed continuous character: each species' mean with an
-// interval as long as the least significant difference centred on it (two
-// means differ when their intervals do not meet), and its letters. No
-// scripts, fonts or files from elsewhere. Each bar is a <rect class="bar">
-// with its D in data-d.
+// One self-contained SVG, titled `title` or else after the data file's name:
+// the chart of D in the order of the text table, one bar per character on a
+// 0 to 5 axis over the five grade bands, with a legend of the kinds drawn,
+// then one panel per weighed continuous character: each species' mean, with
+// equal counts an interval as long as the least significant difference
+// centred on it (two means differ exactly when their intervals do not
+// meet), with unequal counts no interval (each pair has its own LSD) and
+// each species' count; and its letters. No scripts, fonts or files from
+// elsewhere. Each bar is a <rect class="bar"> with its D in data-d.
 std::string weights_svg(const WeighedStudy& study, const WriteOptions& options);
 
 // The answers of a dialogue run that weighs the same characters, one answer

@@ -482,6 +482,7 @@ TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {
     EXPECT_NE(out.find("Moderate character"), std::string::npos) << format.name;
     EXPECT_EQ(out.find("Moderate  character"), std::string::npos) << format.name;
   }
+  EXPECT_EQ(weights_svg(study, {}).find("Moderate  character"), std::string::npos);
 }
 
 // The records of a CSV text as libcsv reads them, with `separator`.
