@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "datafile/table_rows.h"
 #include "datafile/writers.h"
-#include "methods/letter_groups.h"
 
 namespace taxweight::datafile {
 
@@ -39,25 +39,44 @@ Json weight_record(const CharacterWeight& c) {
   return record;
 }
 
+// The least significant difference, or the smallest and largest when each
+// pair has its own (the Tukey-Kramer form, unequal counts).
+void add_lsd(Json& record, const CharacterWeight& c) {
+  const bool unequal = c.specimens < 0;
+  record["lsd"] = number_or_null(!unequal, c.lsd);
+  if (unequal) {
+    record["lsd_smallest"] = number_or_null(true, c.lsd_smallest);
+    record["lsd_largest"] = number_or_null(true, c.lsd_largest);
+  }
+}
+
+// Each species by mean, highest first, as the letters run: its mean, its
+// letters, and with unequal counts its specimens.
+Json means_of(const WeighedStudy& study, const CharacterWeight& c) {
+  const Comparisons& compared = *c.comparisons;
+  Json means = Json::array();
+  for (const std::size_t j : species_by_mean(study, compared)) {
+    Json species = Json::object();
+    species["species"] = study.species[j];
+    if (c.specimens < 0) species["specimens"] = j < c.counts.size() ? Json(c.counts[j]) : Json();
+    species["mean"] = number_or_null(j < c.means.size(), j < c.means.size() ? c.means[j] : 0.0f);
+    species["letters"] = compared.letters.empty() ? Json(nullptr) : Json(compared.letters[j]);
+    means.push_back(std::move(species));
+  }
+  return means;
+}
+
 // The LSD, each species' mean and letters, and the pairs that differ.
 void add_comparisons(Json& record, const WeighedStudy& study, const CharacterWeight& c) {
   const Comparisons& compared = *c.comparisons;
-  record["LSD"] = number_or_null(true, c.lsd);
-  Json means = Json::array();
-  for (std::size_t j = 0; j < study.species.size(); ++j) {
-    Json species = Json::object();
-    species["species"] = study.species[j];
-    species["mean"] = number_or_null(true, c.means[j]);
-    species["letters"] =
-        compared.letters.empty() ? Json(nullptr) : Json(methods::letters_text(compared.letters[j]));
-    means.push_back(std::move(species));
-  }
-  record["means"] = std::move(means);
+  add_lsd(record, c);
+  record["means"] = means_of(study, c);
+  record["letters_note"] = compared.letters.empty() ? Json(compared.letters_note) : Json(nullptr);
   Json differ = Json::array();
   for (const auto& [a, b] : compared.differing) {
     differ.push_back(Json::array({study.species[a], study.species[b]}));
   }
-  record["pairs that differ"] = std::move(differ);
+  record["pairs_that_differ"] = std::move(differ);
 }
 
 }  // namespace

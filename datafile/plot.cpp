@@ -1,18 +1,18 @@
 // The weights chart and the panels of the measured characters, as SVG.
 #include "datafile/plot.h"
 
-#include "datafile/table_rows.h"
-#include "datafile/writers.h"
-
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "datafile/name_text.h"
 #include "datafile/number_text.h"
+#include "datafile/svg_writer.h"
+#include "datafile/table_rows.h"
 #include "datafile/utf8.h"
-#include "methods/grade_report.h"
+#include "datafile/writers.h"
 #include "methods/letter_groups.h"
 
 namespace taxweight::datafile {
@@ -20,73 +20,48 @@ namespace taxweight::datafile {
 namespace {
 
 constexpr double kCharWidth = 7.0;       // a character of the 12-pixel labels, about
+constexpr double kSmallWidth = 6.0;      // of the 11-pixel texts
+constexpr double kBoldWidth = 8.0;       // of the 13-pixel bold headings
 constexpr std::size_t kLabelChars = 40;  // longer names are cut at a word, with a tooltip
 constexpr double kPanelRow = 18.0;
+constexpr const char* kGrey = "#444444";
+constexpr const char* kQuiet = "#666666";
 
-// ---- Text ------------------------------------------------------------------
+double columns(std::string_view text) { return static_cast<double>(character_count(text)); }
 
-// Text for XML: markup characters escaped; invalid UTF-8 and the control
-// characters XML forbids become U+FFFD.
-std::string xml(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    const std::size_t length = utf8_length(text, i);
-    if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20 && c != '\t')) {
-      out += "\xEF\xBF\xBD";
-      i += std::max<std::size_t>(length, 1);
-      continue;
-    }
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out.append(text.substr(i, length));
-    }
-    i += length;
-  }
-  return out;
-}
-
-std::size_t characters(std::string_view text) { return character_count(text); }
-
-// A label of at most kLabelChars characters: a longer one is cut after its
-// last whole word that fits (or at the limit, within a character's bytes)
-// and ends in an ellipsis; the full name goes in a tooltip.
-struct Label {
-  std::string shown;
-  bool cut = false;
+// The SVG and the room it needs, grown as the parts are drawn.
+struct Canvas {
+  SvgWriter svg;
+  double width = 620;
+  double height = 0;
+  void widen(double right) { width = std::max(width, right); }
 };
 
-Label label(const std::string& name) {
-  if (characters(name) <= kLabelChars) return {name, false};
-  std::size_t end = 0, count = 0;
-  while (end < name.size() && count < kLabelChars - 1) {
-    ++end;
-    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
-    ++count;
-  }
-  const std::size_t blank = name.rfind(' ', end);
-  if (blank != std::string::npos && blank > end / 2) end = blank;
-  return {name.substr(0, end) + "\xE2\x80\xA6", true};
+// A text at (x, y) in a font size, with more attributes after those.
+void text(Canvas& canvas, double x, double y, std::string_view content, double size,
+          const Attributes& style = {}, std::string_view tooltip = {}) {
+  Attributes attributes = {{"x", x}, {"y", y}, {"font-size", size}};
+  attributes.insert(attributes.end(), style.begin(), style.end());
+  canvas.svg.element("text", attributes, content, tooltip);
 }
 
-std::string text_element(double x, double y, const std::string& content,
-                         const std::string& attributes, const std::string& tooltip = {}) {
-  char at[64];
-  std::snprintf(at, sizeof at, "<text x=\"%.1f\" y=\"%.1f\"", x, y);
-  std::string out = at;
-  if (!attributes.empty()) out += " " + attributes;
-  out += ">";
-  if (!tooltip.empty()) out += "<title>" + xml(tooltip) + "</title>";
-  return out + xml(content) + "</text>\n";
+// A line of the axes and their ticks.
+void rule(Canvas& canvas, double x1, double y1, double x2, double y2) {
+  canvas.svg.element("line", {{"x1", x1}, {"y1", y1}, {"x2", x2}, {"y2", y2}, {"stroke", kGrey}});
 }
 
-std::string number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
+// A name ending at x, cut to kLabelChars with the whole name as its tooltip.
+void name_label(Canvas& canvas, double x, double y, const std::string& name) {
+  const CutName shown = cut_name(name, kLabelChars);
+  text(canvas, x, y, shown.shown, 12, {{"text-anchor", "end"}},
+       shown.cut ? std::string_view(name) : std::string_view());
+}
+
+double label_width(const std::vector<std::string>& names) {
+  double longest = 10;
+  for (const std::string& name : names)
+    longest = std::max(longest, columns(cut_name(name, kLabelChars).shown));
+  return 16.0 + kCharWidth * longest;
 }
 
 // ---- The weights chart -------------------------------------------------------
@@ -95,16 +70,94 @@ constexpr const char* kBandColours[5] = {"#eef3f8", "#e1e9f1", "#eef3f8", "#e1e9
 constexpr const char* kBandNames[5] = {"Very aggregative", "Aggregative", "Moderate",
                                        "Discriminative", "Very discriminative"};
 
-struct Canvas {
-  std::string body;
-  double width = 0;
-  double height = 0;
-};
+bool has_bar(const CharacterWeight& c) { return c.weighed && std::isfinite(c.d); }
 
-double label_width(const std::vector<std::string>& names) {
-  std::size_t longest = 10;
-  for (const std::string& name : names) longest = std::max(longest, characters(label(name).shown));
-  return 16.0 + kCharWidth * static_cast<double>(longest);
+std::string_view colour_of(CharacterKind kind) {
+  return kind == CharacterKind::discrete ? kDiscreteColour : kContinuousColour;
+}
+
+// The title, and a legend of the kinds of the bars drawn with what D is.
+void heading(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
+             std::string_view title) {
+  text(canvas, 8, 24, title, 16, {{"font-weight", "bold"}});
+  canvas.widen(16 + 9.5 * columns(title));
+  double x = 8;
+  for (const CharacterKind kind : {CharacterKind::discrete, CharacterKind::continuous}) {
+    if (std::none_of(rows.begin(), rows.end(),
+                     [&](const CharacterWeight* c) { return has_bar(*c) && c->kind == kind; }))
+      continue;
+    canvas.svg.element("rect", {{"class", "legend"},
+                                {"x", x},
+                                {"y", 36.0},
+                                {"width", 14.0},
+                                {"height", 10.0},
+                                {"fill", colour_of(kind)}});
+    const std::string name = kind_name(kind);
+    text(canvas, x + 18, 45, name, 12);
+    x += 18 + kCharWidth * columns(name) + 18;
+  }
+  const std::string_view caption = "D, the degree of discrimination / aggregation, from 0 to 5";
+  text(canvas, x, 45, caption, 12, {{"fill", kGrey}});
+  canvas.widen(x + kCharWidth * columns(caption) + 8);
+}
+
+// The grade bands behind the bars, each named above its band.
+void bands(Canvas& canvas, double x0, double top, double bottom) {
+  for (int g = 0; g < 5; ++g) {
+    const double x = x0 + ChartLayout::kScale * g;
+    canvas.svg.element("rect", {{"class", "band"},
+                                {"x", x},
+                                {"y", top},
+                                {"width", ChartLayout::kScale},
+                                {"height", bottom - top},
+                                {"fill", kBandColours[g]}});
+    text(canvas, x + ChartLayout::kScale / 2, top - 8, kBandNames[g], 10,
+         {{"text-anchor", "middle"}, {"fill", kGrey}}, grade_name(g));
+  }
+}
+
+// One character's row: its bar, or why it has none.
+void bar_row(Canvas& canvas, const CharacterWeight& c, double x0, double y) {
+  name_label(canvas, x0 - 8, y + 16, c.name);
+  const Attributes remark = {{"font-style", "italic"}, {"fill", kQuiet}};
+  if (!c.weighed || !std::isfinite(c.d)) {
+    const std::string why = !c.weighed ? "not weighed: " + joined_notes(c)
+                                       : "D not defined (" + fixed_text(c.d, 4) + ")";
+    text(canvas, x0 + 6, y + 16, why, 11, remark);
+    canvas.widen(x0 + 6 + kSmallWidth * columns(why) + 16);
+    return;
+  }
+  const double length = ChartLayout::kScale * static_cast<double>(std::clamp(c.d, 0.0f, 5.0f));
+  const std::string d = fixed_text(c.d, 4);
+  const std::string left_out =
+      c.left_out > 0 ? std::to_string(c.left_out) + " species left out" : std::string();
+  canvas.svg.element("rect",
+                     {{"class", "bar"},
+                      {"data-d", d},
+                      {"x", x0},
+                      {"y", y + (ChartLayout::kRow - ChartLayout::kBar) / 2},
+                      {"width", length},
+                      {"height", ChartLayout::kBar},
+                      {"fill", colour_of(c.kind)}},
+                     {}, c.name + ": D = " + d + (left_out.empty() ? "" : "; " + left_out));
+  const double after = x0 + length + 4;
+  text(canvas, after, y + 16, d, 11);
+  if (!left_out.empty()) {
+    const std::string shown = "(" + left_out + ")";
+    text(canvas, after + kSmallWidth * 7, y + 16, shown, 11, remark);
+    canvas.widen(after + kSmallWidth * (7 + columns(shown)) + 12);
+  }
+  canvas.widen(after + kSmallWidth * columns(d) + 12);
+}
+
+// The axis of D under the bars, 0 to 5.
+void axis_of_d(Canvas& canvas, double x0, double bottom) {
+  rule(canvas, x0, bottom, x0 + 5 * ChartLayout::kScale, bottom);
+  for (int d = 0; d <= 5; ++d) {
+    const double x = x0 + ChartLayout::kScale * d;
+    rule(canvas, x, bottom, x, bottom + 5);
+    text(canvas, x, bottom + 18, std::to_string(d), 11, {{"text-anchor", "middle"}});
+  }
 }
 
 void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
@@ -114,167 +167,187 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
   const double x0 = label_width(names);
   const double top = 84.0;
   const double bottom = top + ChartLayout::kRow * static_cast<double>(rows.size());
-  std::string& out = canvas.body;
-  out += text_element(8, 24, "Weights of the characters of " + std::string(title),
-                      "font-size=\"16\" font-weight=\"bold\"");
-  // The legend.
-  out += "<rect x=\"8\" y=\"36\" width=\"14\" height=\"10\" fill=\"" +
-         std::string(kDiscreteColour) + "\"/>\n";
-  out += text_element(26, 45, "discrete", "font-size=\"12\"");
-  out += "<rect x=\"96\" y=\"36\" width=\"14\" height=\"10\" fill=\"" +
-         std::string(kContinuousColour) + "\"/>\n";
-  out += text_element(114, 45, "continuous", "font-size=\"12\"");
-  out += text_element(210, 45, "D, the degree of discrimination / aggregation, from 0 to 5",
-                      "font-size=\"12\" fill=\"#444444\"");
-  // The grade bands behind the bars, each named above its band.
-  for (int g = 0; g < 5; ++g) {
-    const double x = x0 + ChartLayout::kScale * g;
-    out += "<rect class=\"band\" x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" +
-           number(ChartLayout::kScale) + "\" height=\"" + number(bottom - top) + "\" fill=\"" +
-           kBandColours[g] + "\"/>\n";
-    out += text_element(x + ChartLayout::kScale / 2, top - 8, kBandNames[g],
-                        "font-size=\"10\" text-anchor=\"middle\" fill=\"#444444\"",
-                        std::string(methods::kGrades[g]));
-  }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CharacterWeight& c = *rows[i];
-    const double y = top + ChartLayout::kRow * static_cast<double>(i);
-    const Label name = label(c.name);
-    out += text_element(x0 - 8, y + 16, name.shown, "font-size=\"12\" text-anchor=\"end\"",
-                        name.cut ? c.name : std::string());
-    if (!c.weighed) {
-      out += text_element(x0 + 6, y + 16, "not weighed: " + joined_notes(c),
-                          "font-size=\"11\" font-style=\"italic\" fill=\"#666666\"");
-      continue;
-    }
-    if (!std::isfinite(c.d)) {
-      out += text_element(x0 + 6, y + 16, "D not defined (" + fixed_text(c.d, 4) + ")",
-                          "font-size=\"11\" font-style=\"italic\" fill=\"#666666\"");
-      continue;
-    }
-    const double length = ChartLayout::kScale * static_cast<double>(std::clamp(c.d, 0.0f, 5.0f));
-    const std::string colour(c.kind == CharacterKind::discrete ? kDiscreteColour
-                                                               : kContinuousColour);
-    out += "<rect class=\"bar\" data-d=\"" + fixed_text(c.d, 4) + "\" x=\"" + number(x0) +
-           "\" y=\"" + number(y + (ChartLayout::kRow - ChartLayout::kBar) / 2) + "\" width=\"" +
-           number(length) + "\" height=\"" + number(ChartLayout::kBar) + "\" fill=\"" + colour +
-           "\"><title>" + xml(c.name) + ": D = " + fixed_text(c.d, 4) + "</title></rect>\n";
-    out += text_element(x0 + length + 4, y + 16, fixed_text(c.d, 4), "font-size=\"11\"");
-  }
-  // The axis of D.
-  out += "<line x1=\"" + number(x0) + "\" y1=\"" + number(bottom) + "\" x2=\"" +
-         number(x0 + 5 * ChartLayout::kScale) + "\" y2=\"" + number(bottom) +
-         "\" stroke=\"#444444\"/>\n";
-  for (int d = 0; d <= 5; ++d) {
-    const double x = x0 + ChartLayout::kScale * d;
-    out += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#444444\"/>\n";
-    out +=
-        text_element(x, bottom + 18, std::to_string(d), "font-size=\"11\" text-anchor=\"middle\"");
-  }
-  std::size_t longest_note = 0;
-  for (const CharacterWeight* c : rows) {
-    if (!c->weighed) longest_note = std::max(longest_note, characters(joined_notes(*c)) + 13);
-  }
-  canvas.width = std::max({canvas.width, x0 + 5 * ChartLayout::kScale + 80,
-                           x0 + 6 + 6.0 * static_cast<double>(longest_note) + 16, 620.0});
+  heading(canvas, rows, title);
+  bands(canvas, x0, top, bottom);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    bar_row(canvas, *rows[i], x0, top + ChartLayout::kRow * static_cast<double>(i));
+  axis_of_d(canvas, x0, bottom);
+  canvas.widen(x0 + 5 * ChartLayout::kScale + 24);
   canvas.height = bottom + 40;
 }
 
 // ---- The panels of the measured characters -----------------------------------
 
-void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) {
-  std::string& out = canvas.body;
-  const double top = canvas.height + 30;
-  const std::vector<std::string>& species = study.species;
-  const double x0 = label_width(species);
-  const double span = 5 * ChartLayout::kScale;
-  const double half = std::isfinite(c.lsd) && c.lsd > 0 ? c.lsd / 2.0 : 0.0;
-  double lo = *std::min_element(c.means.begin(), c.means.end()) - half;
-  double hi = *std::max_element(c.means.begin(), c.means.end()) + half;
-  if (!(hi > lo)) {
-    lo -= 1;
-    hi += 1;
-  }
-  const double margin = (hi - lo) * 0.05;
-  lo -= margin;
-  hi += margin;
-  const auto px = [&](double v) { return x0 + (v - lo) / (hi - lo) * span; };
-  const std::string heading = c.name +
-                              ": species means, least significant difference of the "
-                              "Tukey test " +
-                              shortest_text(c.lsd);
-  const std::string explanation =
-      "Each interval is one LSD long, centred on a mean: two species differ when their intervals "
-      "do "
-      "not meet; species that share a letter do not differ.";
-  out += text_element(8, top, heading, "font-size=\"13\" font-weight=\"bold\"");
-  out += text_element(8, top + 16, explanation, "font-size=\"11\" fill=\"#444444\"");
-  // Room for both lines, at about 8 and 6 pixels a character.
-  canvas.width = std::max({canvas.width, 16 + 8.0 * static_cast<double>(characters(heading)),
-                           16 + 6.0 * static_cast<double>(characters(explanation))});
-  const std::vector<std::vector<std::string>>& groups = c.comparisons->letters;
-  const double first = top + 30;
-  for (std::size_t j = 0; j < species.size(); ++j) {
-    const double y = first + kPanelRow * static_cast<double>(j);
-    const Label name = label(species[j]);
-    out += text_element(x0 - 8, y + 13, name.shown, "font-size=\"12\" text-anchor=\"end\"",
-                        name.cut ? species[j] : std::string());
-    const double mean = c.means[j];
+// Specimens per species differ: each pair has its own least significant
+// difference (the Tukey-Kramer form), which no single interval per species
+// shows.
+bool unequal_counts(const CharacterWeight& c) { return c.specimens < 0; }
+
+// The range of values a panel spans: the finite means, with half an LSD on
+// each side when the intervals are drawn, and a margin.
+struct Scale {
+  double lo = 0, hi = 1;
+  double span = 5 * ChartLayout::kScale;
+  double x0 = 0;
+  double at(double v) const { return x0 + (v - lo) / (hi - lo) * span; }
+};
+
+Scale panel_scale(const CharacterWeight& c, double half, double x0) {
+  Scale s;
+  s.x0 = x0;
+  bool any = false;
+  for (const float mean : c.means) {
     if (!std::isfinite(mean)) continue;
-    if (half > 0) {
-      out += "<line class=\"lsd\" x1=\"" + number(px(mean - half)) + "\" y1=\"" + number(y + 9) +
-             "\" x2=\"" + number(px(mean + half)) + "\" y2=\"" + number(y + 9) +
-             "\" stroke=\"#888888\" stroke-width=\"3\"/>\n";
-    }
-    out += "<circle class=\"mean\" cx=\"" + number(px(mean)) + "\" cy=\"" + number(y + 9) +
-           "\" r=\"4\" fill=\"" + std::string(kContinuousColour) + "\"><title>" + xml(species[j]) +
-           ": mean " + shortest_text(c.means[j]) + "</title></circle>\n";
-    if (!groups.empty()) {
-      out += text_element(x0 + span + 12, y + 13, methods::letters_text(groups[j]),
-                          "font-size=\"12\"");
-    }
+    s.lo = any ? std::min(s.lo, mean - half) : mean - half;
+    s.hi = any ? std::max(s.hi, mean + half) : mean + half;
+    any = true;
   }
-  const double bottom = first + kPanelRow * static_cast<double>(species.size()) + 4;
-  out += "<line x1=\"" + number(x0) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x0 + span) +
-         "\" y2=\"" + number(bottom) + "\" stroke=\"#444444\"/>\n";
-  // Ticks at round values: 1, 2 or 5 times a power of ten apart, about five.
-  const double raw = (hi - lo) / 5;
+  if (!(s.hi > s.lo)) {
+    s.lo -= 1;
+    s.hi += 1;
+  }
+  const double margin = (s.hi - s.lo) * 0.05;
+  s.lo -= margin;
+  s.hi += margin;
+  return s;
+}
+
+// The heading of a panel and the lines that say what it draws.
+void panel_heading(Canvas& canvas, const CharacterWeight& c, double top) {
+  std::string heading = c.name + ": species means, least significant difference of the Tukey test ";
+  std::vector<std::string> caption;
+  if (unequal_counts(c)) {
+    heading += "from " + readable_text(c.lsd_smallest) + " to " + readable_text(c.lsd_largest);
+    caption = {
+        "Specimens per species differ (n), so each pair has its own least significant "
+        "difference (the Tukey\xE2\x80\x93Kramer form): no interval is drawn.",
+        "Each point is a species mean; species that share a letter do not differ."};
+  } else {
+    heading += readable_text(c.lsd);
+    caption = {
+        "Each interval is one LSD long, centred on a mean: two species differ when their "
+        "intervals do not meet;",
+        "species that share a letter do not differ."};
+  }
+  text(canvas, 8, top, heading, 13, {{"font-weight", "bold"}});
+  canvas.widen(16 + kBoldWidth * columns(heading));
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    text(canvas, 8, top + 16 + 14 * static_cast<double>(i), caption[i], 11, {{"fill", kGrey}});
+    canvas.widen(16 + kSmallWidth * columns(caption[i]));
+  }
+}
+
+// Ticks under a panel at round values: 1, 2 or 5 times a power of ten apart,
+// about five of them.
+void panel_axis(Canvas& canvas, const Scale& s, double bottom) {
+  rule(canvas, s.x0, bottom, s.x0 + s.span, bottom);
+  const double raw = (s.hi - s.lo) / 5;
   const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
   double step = magnitude;
   for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
     step = factor * magnitude;
     if (step >= raw) break;
   }
-  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
-    const double x = px(v);
-    out += "<line x1=\"" + number(x) + "\" y1=\"" + number(bottom) + "\" x2=\"" + number(x) +
-           "\" y2=\"" + number(bottom + 5) + "\" stroke=\"#444444\"/>\n";
+  for (double v = std::ceil(s.lo / step) * step; v <= s.hi; v += step) {
+    const double x = s.at(v);
+    rule(canvas, x, bottom, x, bottom + 5);
     char tick[32];
-    std::snprintf(tick, sizeof tick, "%.6g", std::fabs(v) < step / 1000 ? 0.0 : v);
-    out += text_element(x, bottom + 18, tick, "font-size=\"11\" text-anchor=\"middle\"");
+    const double shown = std::fabs(v) < step / 1000 ? 0.0 : v;
+    const auto end = std::to_chars(tick, tick + sizeof tick, shown, std::chars_format::general, 6);
+    text(canvas, x, bottom + 18, std::string_view(tick, static_cast<std::size_t>(end.ptr - tick)),
+         11, {{"text-anchor", "middle"}});
   }
-  canvas.width = std::max(canvas.width, x0 + span + 80);
+}
+
+// One species of a panel: its mean as a point, with its interval when the
+// counts are equal, then its letters and, with unequal counts, its count.
+struct PanelColumns {
+  double letters = 0;  // x of the letters
+  double count = 0;    // x of "n = 4"
+};
+
+void panel_row(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c, std::size_t j,
+               const Scale& s, double half, const PanelColumns& at, double y) {
+  name_label(canvas, s.x0 - 8, y + 13, study.species[j]);
+  const float mean = c.means[j];
+  const bool counted = unequal_counts(c) && j < c.counts.size();
+  const std::string n = counted ? "n = " + std::to_string(c.counts[j]) : std::string();
+  if (!std::isfinite(mean)) {
+    text(canvas, s.x0 + 6, y + 13, "left out", 11, {{"font-style", "italic"}, {"fill", kQuiet}});
+  } else {
+    if (half > 0) {
+      canvas.svg.element("line", {{"class", "lsd"},
+                                  {"x1", s.at(mean - half)},
+                                  {"y1", y + 9},
+                                  {"x2", s.at(mean + half)},
+                                  {"y2", y + 9},
+                                  {"stroke", "#888888"},
+                                  {"stroke-width", 3.0}});
+    }
+    canvas.svg.element(
+        "circle",
+        {{"class", "mean"},
+         {"cx", s.at(mean)},
+         {"cy", y + 9},
+         {"r", 4.0},
+         {"fill", kContinuousColour}},
+        {}, study.species[j] + ": mean " + readable_text(mean) + (n.empty() ? "" : ", " + n));
+  }
+  const std::vector<std::vector<std::string>>& groups = c.comparisons->letters;
+  if (!groups.empty()) text(canvas, at.letters, y + 13, methods::letters_text(groups[j]), 12);
+  if (counted) text(canvas, at.count, y + 13, n, 11, {{"fill", kGrey}});
+}
+
+void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) {
+  const double top = canvas.height + 30;
+  const double half = !unequal_counts(c) && std::isfinite(c.lsd) && c.lsd > 0 ? c.lsd / 2.0 : 0.0;
+  const Scale s = panel_scale(c, half, label_width(study.species));
+  panel_heading(canvas, c, top);
+  const Comparisons& compared = *c.comparisons;
+  double letters = 0;
+  for (const auto& group : compared.letters)
+    letters = std::max(letters, columns(methods::letters_text(group)));
+  const PanelColumns at{s.x0 + s.span + 12, s.x0 + s.span + 12 + kCharWidth * letters + 14};
+  const double first = top + 44;
+  if (compared.letters.empty()) {
+    const std::string note = "letters left out: " + compared.letters_note;
+    text(canvas, at.letters, first + 13, note, 11, {{"font-style", "italic"}, {"fill", kQuiet}});
+    canvas.widen(at.letters + kSmallWidth * columns(note) + 12);
+  }
+  for (std::size_t j = 0; j < study.species.size() && j < c.means.size(); ++j)
+    panel_row(canvas, study, c, j, s, half, at, first + kPanelRow * static_cast<double>(j));
+  const double bottom = first + kPanelRow * static_cast<double>(study.species.size()) + 4;
+  panel_axis(canvas, s, bottom);
+  canvas.widen(
+      (unequal_counts(c) ? at.count + kSmallWidth * 10 : at.letters + kCharWidth * letters) + 24);
   canvas.height = bottom + 30;
+}
+
+// The picture's title: the one asked for, else the data file's name.
+std::string title_of(const WriteOptions& options) {
+  if (!options.title.empty()) return options.title;
+  return "Weights of the characters of " + std::string(file_name(options.source));
 }
 
 }  // namespace
 
 std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) {
-  const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
   Canvas canvas;
-  chart(canvas, rows, options.source);
+  canvas.svg.element(
+      "rect", {{"x", "0"}, {"y", "0"}, {"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
+  chart(canvas, rows_in_order(study, options.order), title_of(options));
   for (const CharacterWeight& c : study.characters) {
     if (c.comparisons && !c.means.empty()) panel(canvas, study, c);
   }
-  const std::string width = number(std::ceil(canvas.width));
-  const std::string height = number(std::ceil(canvas.height));
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-         width + "\" height=\"" + height + "\" viewBox=\"0 0 " + width + " " + height +
-         "\" font-family=\"sans-serif\">\n"
-         "<rect x=\"0\" y=\"0\" width=\"" +
-         width + "\" height=\"" + height + "\" fill=\"#ffffff\"/>\n" + canvas.body + "</svg>\n";
+  const double width = std::ceil(canvas.width);
+  const double height = std::ceil(canvas.height);
+  Attribute view_box("viewBox", "0 0 " + std::to_string(static_cast<long>(width)) + " " +
+                                    std::to_string(static_cast<long>(height)));
+  return canvas.svg.document({{"xmlns", "http://www.w3.org/2000/svg"},
+                              {"width", width},
+                              {"height", height},
+                              view_box,
+                              {"font-family", "sans-serif"}});
 }
 
 }  // namespace taxweight::datafile

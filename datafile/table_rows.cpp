@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace taxweight::datafile {
 
@@ -30,8 +31,23 @@ std::string design_count(const CharacterWeight& c) {
   return count < 0 ? std::string() : std::to_string(count);
 }
 
+std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Comparisons& compared) {
+  if (compared.by_mean.size() == study.species.size()) return compared.by_mean;
+  std::vector<std::size_t> order(study.species.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  return order;
+}
+
 std::string grade_text(const CharacterWeight& c) {
-  return c.weighed && c.grade >= 0 ? std::string(methods::kGrades[c.grade]) : std::string();
+  return c.weighed && c.grade >= 0 ? grade_name(c.grade) : std::string();
+}
+
+std::string grade_name(int grade) {
+  std::string name;
+  for (const char c : methods::kGrades[grade]) {
+    if (c != ' ' || name.empty() || name.back() != ' ') name += c;
+  }
+  return name;
 }
 
 }  // namespace taxweight::datafile

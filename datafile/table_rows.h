@@ -20,7 +20,17 @@ std::string kind_name(CharacterKind kind);  // "discrete", "continuous"
 // continuous one; empty when they differ from species to species.
 std::string design_count(const CharacterWeight& c);
 
+// The species of a measured character as its letters run: by mean, highest
+// first (Comparisons::by_mean), or in the order of the study when the record
+// has no such order.
+std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Comparisons& compared);
+
 // The grade of a weighed character, or empty.
 std::string grade_text(const CharacterWeight& c);
+
+// Entry `grade` (0 to 4) of the method's grade table as the data-file road
+// writes it in every format: one blank between words ("Moderate character";
+// the dialogue's screens keep the table's two).
+std::string grade_name(int grade);
 
 }  // namespace taxweight::datafile

@@ -1,9 +1,11 @@
 // The table of weights as aligned text, with the species means, letters and
 // differing pairs of each measured character on request.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "datafile/name_text.h"
 #include "datafile/number_text.h"
 #include "datafile/table_rows.h"
 #include "datafile/utf8.h"
@@ -14,23 +16,28 @@ namespace taxweight::datafile {
 
 namespace {
 
-std::size_t display_width(std::string_view text) { return character_count(text); }
+// Character labels longer than this many columns are cut, unless `wide`.
+constexpr std::size_t kLabelColumns = 40;
+// The mark after a D that single precision decides, explained below the table.
+constexpr const char* kDoubleMark = "*";
+
+using Cells = std::vector<std::vector<std::string>>;
 
 // Cells padded to the widest of their column, two blanks apart, no blank at
-// the end of a line.
-std::string aligned(const std::vector<std::vector<std::string>>& cells,
-                    const std::vector<bool>& right_aligned) {
+// the end of a line; each line after `indent`.
+std::string aligned(const Cells& cells, const std::vector<bool>& right_aligned,
+                    const std::string& indent = {}) {
   std::vector<std::size_t> widths(right_aligned.size(), 0);
   for (const auto& row : cells) {
     for (std::size_t i = 0; i < row.size(); ++i)
-      widths[i] = std::max(widths[i], display_width(row[i]));
+      widths[i] = std::max(widths[i], character_count(row[i]));
   }
   std::string out;
   for (const auto& row : cells) {
-    std::string line;
+    std::string line = indent;
     for (std::size_t i = 0; i < row.size(); ++i) {
       if (i > 0) line += "  ";
-      const std::string pad(widths[i] - display_width(row[i]), ' ');
+      const std::string pad(widths[i] - character_count(row[i]), ' ');
       line += right_aligned[i] ? pad + row[i] : row[i] + pad;
     }
     line.erase(line.find_last_not_of(' ') + 1);
@@ -39,42 +46,106 @@ std::string aligned(const std::vector<std::vector<std::string>>& cells,
   return out;
 }
 
-std::vector<std::string> weight_row(const CharacterWeight& c) {
+// A name as the table shows it: safe for the screen, and, in the column of
+// character labels, cut unless `wide`.
+std::string shown(std::string_view name, const WriteOptions& options) {
+  return shown_name(name, options.terminal);
+}
+std::string label(std::string_view name, const WriteOptions& options) {
+  std::string safe = shown(name, options);
+  return options.wide ? safe : cut_name(safe, kLabelColumns).shown;
+}
+
+bool single_precision_decides(const CharacterWeight& c) {
+  return c.weighed && !std::isnan(c.d_in_double);
+}
+
+// With `marks`, every D has a mark or a blank after it, so that the decimal
+// points stay in line.
+std::vector<std::string> weight_row(const CharacterWeight& c, const WriteOptions& options,
+                                    bool marks) {
   const bool continuous = c.kind == CharacterKind::continuous;
-  return {c.name,
+  std::string d = c.weighed ? fixed_text(c.d, 4) : "";
+  if (marks && c.weighed) d += single_precision_decides(c) ? kDoubleMark : " ";
+  return {label(c.name, options),
           kind_name(c.kind),
           std::to_string(c.species),
           design_count(c),
           continuous && c.weighed ? shortest_text(c.q) : "",
-          c.weighed ? fixed_text(c.d, 4) : "",
+          d,
           grade_text(c),
           c.weighed ? fixed_text(c.weights.wd, 2) : "",
           c.weighed ? fixed_text(c.weights.wa, 2) : "",
-          joined_notes(c)};
+          shown(joined_notes(c), options)};
+}
+
+// The line below the table for a D that single precision decides: the D of
+// double precision, with more digits when four decimals do not tell them
+// apart.
+std::string double_footer(const CharacterWeight& c, const WriteOptions& options) {
+  std::string in_double = fixed_text(c.d_in_double, 4);
+  if (in_double == fixed_text(c.d, 4)) {
+    in_double = shortest_text(c.d_in_double) + " (" + shortest_text(c.d) + " in single)";
+  }
+  return std::string(kDoubleMark) + " single precision decides for " + label(c.name, options) +
+         ": in double precision D = " + in_double + "\n";
+}
+
+// The first line of a character's section: its least significant difference,
+// or the range of them when each pair has its own.
+std::string pair_heading(const CharacterWeight& c, const WriteOptions& options) {
+  const std::string name = shown(c.name, options);
+  if (c.specimens < 0) {
+    return name +
+           ": each pair has its own least significant difference of the Tukey test (the "
+           "Tukey-Kramer form), from " +
+           readable_text(c.lsd_smallest) + " to " + readable_text(c.lsd_largest) + "\n";
+  }
+  return name + ": the least significant difference of the Tukey test is " + readable_text(c.lsd) +
+         "\n";
+}
+
+// The table of means: species, (specimens,) mean, letters.
+std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
+                        const WriteOptions& options) {
+  const Comparisons& compared = *c.comparisons;
+  const bool counts = c.specimens < 0;
+  const bool letters = !compared.letters.empty();
+  std::vector<std::string> header = {"species"};
+  if (counts) header.push_back("specimens");
+  header.push_back("mean");
+  if (letters) header.push_back("letters");
+  Cells cells = {header};
+  for (const std::size_t j : species_by_mean(study, compared)) {
+    std::vector<std::string> row = {shown(study.species[j], options)};
+    if (counts) row.push_back(j < c.counts.size() ? std::to_string(c.counts[j]) : "");
+    row.push_back(j < c.means.size() && !std::isnan(c.means[j]) ? readable_text(c.means[j])
+                                                                : "left out");
+    if (letters) row.push_back(methods::letters_text(compared.letters[j]));
+    cells.push_back(std::move(row));
+  }
+  std::vector<bool> right(header.size(), true);
+  right.front() = false;
+  if (letters) right.back() = false;
+  std::string out = aligned(cells, right, "  ");
+  if (!letters) out += "  letters left out: " + shown(compared.letters_note, options) + "\n";
+  return out;
 }
 
 // The species of a measured character, with their means and letters, and the
 // pairs that differ.
-std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
+std::string pair_section(const WeighedStudy& study, const CharacterWeight& c,
+                         const WriteOptions& options) {
+  std::string out = "\n";  // (GCC 12 takes "\n" + a string for an overlapping copy)
+  out += pair_heading(c, options);
+  out += means_table(study, c, options);
   const Comparisons& compared = *c.comparisons;
-  std::string out = "\n" + c.name + ": the least significant difference of the Tukey test is " +
-                    shortest_text(c.lsd) + "\n";
-  std::vector<std::vector<std::string>> cells = {{"species", "mean", "letters"}};
-  for (std::size_t j = 0; j < study.species.size(); ++j) {
-    cells.push_back({study.species[j], shortest_text(c.means[j]),
-                     compared.letters.empty() ? "" : methods::letters_text(compared.letters[j])});
-  }
-  const std::string table = aligned(cells, {false, true, false});
-  for (std::size_t at = 0; at < table.size();) {  // each line indented by two blanks
-    const std::size_t end = table.find('\n', at) + 1;
-    out += "  " + table.substr(at, end - at);
-    at = end;
-  }
   out += "  pairs that differ:";
   if (compared.differing.empty()) out += " none";
   for (std::size_t p = 0; p < compared.differing.size(); ++p) {
     const auto [a, b] = compared.differing[p];
-    out += (p == 0 ? " " : ", ") + study.species[a] + "/" + study.species[b];
+    out += (p == 0 ? " " : ", ") + shown(study.species[a], options) + "/" +
+           shown(study.species[b], options);
   }
   return out + "\n";
 }
@@ -82,15 +153,21 @@ std::string pair_section(const WeighedStudy& study, const CharacterWeight& c) {
 }  // namespace
 
 std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
-  std::vector<std::vector<std::string>> cells = {
-      {"character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"}};
   const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
-  for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c));
+  const bool marks = std::any_of(rows.begin(), rows.end(), [](const CharacterWeight* c) {
+    return single_precision_decides(*c);
+  });
+  Cells cells = {
+      {"character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"}};
+  for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c, options, marks));
   std::string out =
       aligned(cells, {false, false, true, true, true, true, false, true, true, false});
+  for (const CharacterWeight* c : rows) {
+    if (single_precision_decides(*c)) out += double_footer(*c, options);
+  }
   if (options.pairs) {
     for (const CharacterWeight* c : rows) {
-      if (c->comparisons) out += pair_section(study, *c);
+      if (c->comparisons) out += pair_section(study, *c, options);
     }
   }
   return out;

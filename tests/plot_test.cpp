@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "datafile/svg_writer.h"
 
 namespace taxweight::datafile {
 namespace {
@@ -73,7 +78,7 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
   EXPECT_NE(svg.find("not weighed: one state only: nothing to separate"), std::string::npos);
   // The five grade bands, each named.
   EXPECT_EQ(count(svg, "<rect class=\"band\""), 5u);
-  EXPECT_NE(svg.find("<title>Moderate  character</title>"), std::string::npos);
+  EXPECT_NE(svg.find("<title>Moderate character</title>"), std::string::npos);
   // Nothing from elsewhere.
   EXPECT_EQ(svg.find("<script"), std::string::npos);
   EXPECT_EQ(svg.find("href"), std::string::npos);
@@ -110,6 +115,167 @@ TEST(WeightsSvg, AThousandCharactersMakeATallerPicture) {
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 1000u);
   const std::string root = svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")));
   EXPECT_GE(std::stod(attribute(root, "height")), 1000 * ChartLayout::kRow);
+}
+
+TEST(WeightsSvg, TheTitleIsTheFileNameOrTheOneGiven) {
+  struct Case {
+    std::string source, title, heading;
+  };
+  const Case cases[] = {
+      {"data/2024/bees.csv", "", "Weights of the characters of bees.csv"},
+      {"bees.csv", "", "Weights of the characters of bees.csv"},
+      {"data/bees.csv", "Figure 2. Stingless bees", "Figure 2. Stingless bees"},
+  };
+  WeighedStudy study;
+  study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
+  for (const Case& c : cases) {
+    WriteOptions options = source_named(c.source);
+    options.title = c.title;
+    const std::string svg = weights_svg(study, options);
+    EXPECT_NE(svg.find("font-weight=\"bold\">" + c.heading + "</text>"), std::string::npos) << svg;
+    EXPECT_EQ(svg.find("data/"), std::string::npos) << svg;
+  }
+}
+
+TEST(WeightsSvg, TheLegendListsOnlyTheKindsOfTheBarsDrawn) {
+  CharacterWeight refused;  // continuous, not weighed: no bar
+  refused.name = "length";
+  refused.kind = CharacterKind::continuous;
+  struct Case {
+    std::vector<CharacterWeight> characters;
+    std::vector<std::string> legend;  // the colours, in order
+  };
+  const Case cases[] = {
+      {{weighed("colour", CharacterKind::discrete, 2.5f)}, {std::string(kDiscreteColour)}},
+      {{weighed("colour", CharacterKind::discrete, 2.5f), refused}, {std::string(kDiscreteColour)}},
+      {{weighed("length", CharacterKind::continuous, 1.0f)}, {std::string(kContinuousColour)}},
+      {{weighed("length", CharacterKind::continuous, 1.0f),
+        weighed("colour", CharacterKind::discrete, 2.5f)},
+       {std::string(kDiscreteColour), std::string(kContinuousColour)}},
+  };
+  for (const Case& c : cases) {
+    WeighedStudy study;
+    study.characters = c.characters;
+    const std::string svg = weights_svg(study, source_named("bees.csv"));
+    std::vector<std::string> legend;
+    for (std::size_t at = svg.find("<rect class=\"legend\""); at != std::string::npos;
+         at = svg.find("<rect class=\"legend\"", at + 1)) {
+      legend.push_back(attribute(svg.substr(at, svg.find('>', at) - at), "fill"));
+    }
+    EXPECT_EQ(legend, c.legend) << svg;
+    const bool continuous_named = svg.find(">continuous</text>") != std::string::npos;
+    EXPECT_EQ(continuous_named, c.legend.back() == kContinuousColour) << svg;
+  }
+}
+
+TEST(WeightsSvg, ABarSaysHowManySpeciesItsCharacterLeavesOut) {
+  WeighedStudy study;
+  study.characters.push_back(weighed("teeth", CharacterKind::discrete, 0.1683672f));
+  study.characters.back().left_out = 2;
+  study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
+  const std::string svg = weights_svg(study, source_named("bees.nex"));
+  EXPECT_EQ(count(svg, "species left out"), 2u) << svg;  // teeth: its tooltip and its text
+  EXPECT_NE(svg.find("<title>teeth: D = 0.1684; 2 species left out</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">(2 species left out)</text>"), std::string::npos) << svg;
+}
+
+// A measured character of the species A to E, four specimens each unless
+// said otherwise, with its comparisons.
+WeighedStudy measured(std::vector<float> means, float lsd, Comparisons compared) {
+  WeighedStudy study;
+  study.species = {"A", "B", "C", "D", "E"};
+  CharacterWeight c = weighed("forewing length", CharacterKind::continuous, 2.5f);
+  c.specimens = 4;
+  c.means = std::move(means);
+  c.counts.assign(c.means.size(), 4);
+  c.lsd = lsd;
+  c.comparisons = std::move(compared);
+  study.characters.push_back(c);
+  return study;
+}
+
+// The elements `<tag class="name" ...>` of an SVG, in order.
+std::vector<std::string> elements(const std::string& svg, const std::string& start) {
+  std::vector<std::string> found;
+  for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1))
+    found.push_back(svg.substr(at, svg.find('>', at) - at));
+  return found;
+}
+
+TEST(WeightsSvg, EqualCountsTwoSpeciesDifferExactlyWhenTheirIntervalsDoNotMeet) {
+  // LSD 1: A-B 0.5 and D-E 0.8 alike, B-C 1.5, C-D 2 and the rest differ.
+  const std::vector<float> means = {10.0f, 10.5f, 12.0f, 14.0f, 14.8f};
+  const std::vector<std::pair<std::size_t, std::size_t>> differ = {{0, 2}, {0, 3}, {0, 4}, {1, 2},
+                                                                   {1, 3}, {1, 4}, {2, 3}, {2, 4}};
+  const WeighedStudy study =
+      measured(means, 1.0f, {{4, 3, 2, 1, 0}, {{"c"}, {"c"}, {"b"}, {"a"}, {"a"}}, "", differ});
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::vector<std::string> lines = elements(svg, "<line class=\"lsd\"");
+  ASSERT_EQ(lines.size(), 5u) << svg;
+  for (std::size_t j = 0; j < 5; ++j) {
+    for (std::size_t k = j + 1; k < 5; ++k) {
+      const bool meet =
+          std::stod(attribute(lines[j], "x2")) >= std::stod(attribute(lines[k], "x1"));
+      const bool differs = std::find(differ.begin(), differ.end(), std::pair{j, k}) != differ.end();
+      EXPECT_EQ(meet, !differs) << j << " " << k;
+    }
+  }
+  EXPECT_NE(svg.find("Each interval is one LSD long"), std::string::npos);
+  EXPECT_EQ(svg.find("n = 4"), std::string::npos);
+}
+
+TEST(WeightsSvg, PanelNumbersHaveSixSignificantDigits) {
+  const WeighedStudy study =
+      measured({5.0059996f, 1.4619999f, 5.2f, 3.0f, 4.0f}, 0.29026255f,
+               {{2, 0, 4, 3, 1}, {{"a"}, {"d"}, {"a"}, {"c"}, {"b"}}, "", {}});
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  EXPECT_NE(svg.find("least significant difference of the Tukey test 0.290263</text>"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<title>A: mean 5.006</title>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find("<title>B: mean 1.462</title>"), std::string::npos) << svg;
+  EXPECT_EQ(svg.find("0.29026255"), std::string::npos) << svg;
+}
+
+TEST(WeightsSvg, UnequalCountsDrawNoIntervalAndSaySo) {
+  WeighedStudy study =
+      measured({std::numeric_limits<float>::quiet_NaN(), 3.25f, 10.125f, 4.0f, 5.0f},
+               std::numeric_limits<float>::quiet_NaN(),
+               {{2, 4, 3, 1, 0}, {}, "too many letters to show", {}});
+  CharacterWeight& c = study.characters[0];
+  c.specimens = -1;
+  c.counts = {0, 5, 2, 3, 4};
+  c.lsd_smallest = 0.31415927f;
+  c.lsd_largest = 1.2345678f;
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  EXPECT_EQ(count(svg, "class=\"lsd\""), 0u) << svg;
+  EXPECT_EQ(count(svg, "<circle class=\"mean\""), 4u);  // A has no mean
+  EXPECT_NE(svg.find("least significant difference of the Tukey test from 0.314159 to 1.23457"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("(the Tukey\xE2\x80\x93Kramer form): no interval is drawn."),
+            std::string::npos);
+  for (const char* n : {">n = 0<", ">n = 5<", ">n = 2<", ">n = 3<", ">n = 4<"})
+    EXPECT_NE(svg.find(n), std::string::npos) << n;
+  EXPECT_NE(svg.find("<title>B: mean 3.25, n = 5</title>"), std::string::npos);
+  EXPECT_NE(svg.find(">left out</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">letters left out: too many letters to show</text>"), std::string::npos);
+}
+
+TEST(SvgWriter, EscapesValuesAndTextAndClosesWhatIsOpen) {
+  SvgWriter svg;
+  svg.start("g", {{"class", "a\"b<c"}});
+  svg.element("text", {{"x", 12.25}, {"y", 3.0}}, "x < y & z", "the \"name\"");
+  svg.element("circle", {{"r", 4.0}});
+  EXPECT_EQ(svg.document({{"width", 10.0}}),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<svg width=\"10.0\">\n"
+            "<g class=\"a&quot;b&lt;c\">\n"
+            "<text x=\"12.2\" y=\"3.0\"><title>the &quot;name&quot;</title>x &lt; y &amp; "
+            "z</text>\n"
+            "<circle r=\"4.0\"/>\n"
+            "</g>\n"
+            "</svg>\n");
 }
 
 }  // namespace

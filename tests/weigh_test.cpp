@@ -2,13 +2,20 @@
 // figure worked out from the methods, every byte of each export written out.
 #include "datafile/weigh.h"
 
+#include <csv.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "datafile/name_text.h"
+#include "datafile/number_text.h"
 #include "datafile/writers.h"
 #include "tests/support/dialogue_run.h"
 
@@ -255,6 +262,369 @@ TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
   EXPECT_NE(nexus_weights(w, weights_of(WeightChoice::wa, "bees.csv"))
                 .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
+}
+
+// ---- The exports of records filled by hand ----------------------------------
+
+// A weighed character as the weighing records it, its weights and grade
+// from D by the methods.
+CharacterWeight weighed_record(std::string name, CharacterKind kind, float d) {
+  CharacterWeight c;
+  c.name = std::move(name);
+  c.kind = kind;
+  c.weighed = true;
+  c.species = 3;
+  c.d = d;
+  c.weights = methods::compute_weights(d);
+  c.grade = methods::grade_index(c.weights.wd);
+  return c;
+}
+
+// Apis, Bombus and Melipona; a wing measured four times each, with means
+// and an LSD as single precision leaves them, the D of double precision
+// one pair apart (5 where single precision gives 5 (1 - 1/3)); a colour
+// in two states.
+WeighedStudy hand_study() {
+  WeighedStudy study;
+  study.species = {"Apis", "Bombus", "Melipona"};
+  CharacterWeight wing = weighed_record("wing", CharacterKind::continuous, 3.3333333f);
+  wing.specimens = 4;
+  wing.q = 5.91f;
+  wing.d_in_double = 5.0f;
+  wing.means = {5.0059996f, 1.4619999f, 5.2f};
+  wing.counts = {4, 4, 4};
+  wing.lsd = 0.29026255f;
+  // Melipona and Apis 0.194 apart, alike; Bombus differs from both.
+  wing.comparisons = Comparisons{{2, 0, 1}, {{"a"}, {"b"}, {"a"}}, "", {{0, 1}, {1, 2}}};
+  study.characters.push_back(wing);
+  CharacterWeight colour = weighed_record("colour", CharacterKind::discrete, 0.8578646f);
+  colour.states = 2;
+  study.characters.push_back(colour);
+  return study;
+}
+
+WriteOptions with_pairs() {
+  WriteOptions options;
+  options.pairs = true;
+  return options;
+}
+
+TEST(Exports, TextTableMarksADThatSinglePrecisionDecides) {
+  // The D column is 7 wide: "3.3333*", and "0.8579 " so that the points stay
+  // in line; the footer gives the D of double precision.
+  EXPECT_EQ(text_table(hand_study(), {}),
+            "character  kind        species  states/specimens     q        D  grade"
+            "                         WD    WA  note\n"
+            "wing       continuous        3                 4  5.91  3.3333*  Discriminative"
+            " character    4.33  2.67\n"
+            "colour     discrete          3                 2        0.8579   Very aggregative"
+            " character  1.86  5.14\n"
+            "* single precision decides for wing: in double precision D = 5.0000\n");
+}
+
+TEST(Exports, TextPairsListTheSpeciesByMeanInSixDigits) {
+  const std::string text = text_table(hand_study(), with_pairs());
+  ASSERT_NE(text.find("\nwing:"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find("\nwing:")),
+            "\nwing: the least significant difference of the Tukey test is 0.290263\n"
+            "  species    mean  letters\n"
+            "  Melipona    5.2  a\n"
+            "  Apis      5.006  a\n"
+            "  Bombus    1.462  b\n"
+            "  pairs that differ: Apis/Bombus, Bombus/Melipona\n");
+}
+
+// Unequal counts: Apis has no measurement (left out), Bombus 5, Melipona 2;
+// each pair its own LSD; the letters left out.
+CharacterWeight tukey_kramer_tail() {
+  CharacterWeight tail = weighed_record("tail", CharacterKind::continuous, 1.6666666f);
+  tail.specimens = -1;
+  tail.q = 5.91f;
+  tail.left_out = 1;
+  tail.means = {std::numeric_limits<float>::quiet_NaN(), 3.25f, 10.125f};
+  tail.counts = {0, 5, 2};
+  tail.lsd_smallest = 0.31415927f;
+  tail.lsd_largest = 1.2345678f;
+  tail.comparisons = Comparisons{{2, 1, 0}, {}, "too many letters to show", {{1, 2}}};
+  return tail;
+}
+
+TEST(Exports, TextPairsWithUnequalCountsGiveEachSpeciesCountAndTheRangeOfLsds) {
+  WeighedStudy study = hand_study();
+  study.characters = {tukey_kramer_tail()};
+  const std::string text = text_table(study, with_pairs());
+  ASSERT_NE(text.find("\ntail:"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.find("\ntail:")),
+            "\ntail: each pair has its own least significant difference of the Tukey test (the "
+            "Tukey-Kramer form), from 0.314159 to 1.23457\n"
+            "  species   specimens      mean\n"
+            "  Melipona          2    10.125\n"
+            "  Bombus            5      3.25\n"
+            "  Apis              0  left out\n"
+            "  letters left out: too many letters to show\n"
+            "  pairs that differ: Bombus/Melipona\n");
+}
+
+TEST(Exports, TextTableCutsLongLabelsUnlessWide) {
+  // 55 characters: the words that fit in 39, then the ellipsis.
+  const std::string name = "colour of the hind wing of the worker in the dry season";
+  WeighedStudy study = hand_study();
+  study.characters[1].name = name;
+  for (const bool wide : {false, true}) {
+    WriteOptions options;
+    options.wide = wide;
+    const std::string text = text_table(study, options);
+    const std::size_t wing_row = text.find('\n') + 1;
+    const std::string row = text.substr(text.find('\n', wing_row) + 1);  // the colour's
+    const std::string label = wide ? name : "colour of the hind wing of the worker\xE2\x80\xA6";
+    EXPECT_EQ(row.substr(0, label.size() + 4), label + "  di") << "wide " << wide << "\n" << text;
+  }
+  // The CSV and the JSON keep the name whole.
+  EXPECT_NE(csv_table(study, {}).find("\n" + name + ",discrete,"), std::string::npos);
+  EXPECT_NE(json_table(study, {}).find("\"" + name + "\""), std::string::npos);
+}
+
+TEST(Exports, TextTableShowsNamesSafely) {
+  // A species name that would clear a terminal, in a note, and a character
+  // name over two lines.
+  WeighedStudy study = hand_study();
+  study.species[0] = "Apis\x1B[2J";
+  study.characters[1].name = "colour\nof wing";
+  study.characters[1].notes = {"1 species without a state, left out: Apis\x1B[2J"};
+  struct Case {
+    bool terminal;
+    std::string species;  // as the note shows it
+  };
+  for (const Case& c : {Case{false, "Apis\x1B[2J"}, Case{true, "Apis\\033[2J"}}) {
+    WriteOptions options = with_pairs();
+    options.terminal = c.terminal;
+    const std::string text = text_table(study, options);
+    EXPECT_NE(text.find("\ncolour\\nof wing  discrete"), std::string::npos) << text;
+    EXPECT_NE(text.find("left out: " + c.species + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n  " + c.species + "  "), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1B') == std::string::npos, c.terminal) << text;
+  }
+}
+
+TEST(Exports, ShownNameEscapesWhatMovesTheCursorAndOnATerminalEveryControl) {
+  struct Case {
+    std::string name;
+    std::string in_a_file;
+    std::string on_a_terminal;
+  };
+  const Case cases[] = {
+      {"wing\tlength\r\n", "wing\\tlength\\r\\n", "wing\\tlength\\r\\n"},
+      {"a\vb\fc", "a\\vb\\fc", "a\\vb\\fc"},
+      {"\x1B[31mred\x07", "\x1B[31mred\x07", "\\033[31mred\\007"},
+      {"del\x7F", "del\x7F", "del\\177"},
+      {"csi\xC2\x9B", "csi\xC2\x9B", "csi\\302\\233"},  // C1 CSI, U+009B
+      {"bad\xFF\xC3", "bad\xFF\xC3", "bad\\377\\303"},  // invalid UTF-8
+      {"Mel\xC3\xADpona\xE2\x80\xA6", "Mel\xC3\xADpona\xE2\x80\xA6",
+       "Mel\xC3\xADpona\xE2\x80\xA6"},  // í and … are text
+      {"a\\nb", "a\\nb", "a\\nb"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown_name(c.name, false), c.in_a_file) << c.name;
+    EXPECT_EQ(shown_name(c.name, true), c.on_a_terminal) << c.name;
+  }
+}
+
+TEST(Exports, CutNameAtAWordOrAtTheLimit) {
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const std::string forty(40, 'x');
+  const Case cases[] = {
+      {forty, forty},                                        // fits: kept
+      {forty + "y", std::string(39, 'x') + "\xE2\x80\xA6"},  // one word: cut at the limit
+      // The last blank within 39 characters is in the first half: cut at the limit.
+      {"Apis " + std::string(45, 'z'), "Apis " + std::string(34, 'z') + "\xE2\x80\xA6"},
+      // Two-byte characters count once: 39 of them, then the ellipsis.
+      {[] {
+         std::string s;
+         for (int i = 0; i < 45; ++i) s += "\xC3\xA9";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 39; ++i) s += "\xC3\xA9";
+         return s + "\xE2\x80\xA6";
+       }()},
+      // Blanks before the cut are not kept before the ellipsis.
+      {std::string(30, 'a') + "  " + std::string(20, 'b'), std::string(30, 'a') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) {
+    const CutName cut = cut_name(c.name, 40);
+    EXPECT_EQ(cut.shown, c.shown) << c.name;
+    EXPECT_EQ(cut.cut, c.shown != c.name) << c.name;
+  }
+}
+
+TEST(Exports, ReadableNumbersHaveSixSignificantDigits) {
+  struct Case {
+    float value;
+    std::string text;
+  };
+  const Case cases[] = {
+      {5.0059996f, "5.006"},
+      {0.29026255f, "0.290263"},
+      {1.5f, "1.5"},
+      {1234567.9f, "1.23457e+06"},
+      {0.000123456789f, "0.000123457"},
+      {-2.0f, "-2"},
+      {std::numeric_limits<float>::quiet_NaN(), "nan"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readable_text(c.value), c.text) << c.value;
+}
+
+TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {
+  WeighedStudy study = hand_study();
+  study.characters[1] = weighed_record("hairs", CharacterKind::discrete, 3.0f);
+  ASSERT_EQ(study.characters[1].grade, 2);
+  for (const TableFormat& format : table_formats()) {
+    const std::string out = format.write(study, {});
+    if (format.format == OutputFormat::nexus) continue;  // no grade in a WTSET
+    EXPECT_NE(out.find("Moderate character"), std::string::npos) << format.name;
+    EXPECT_EQ(out.find("Moderate  character"), std::string::npos) << format.name;
+  }
+  EXPECT_EQ(weights_svg(study, {}).find("Moderate  character"), std::string::npos);
+}
+
+// The records of a CSV text as libcsv reads them, with `separator`.
+std::vector<std::vector<std::string>> read_csv(const std::string& text, char separator) {
+  struct Reader {
+    std::vector<std::vector<std::string>> records{1};
+  } reader;
+  csv_parser parser;
+  csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI);
+  csv_set_delim(&parser, static_cast<unsigned char>(separator));
+  const auto field = [](void* bytes, std::size_t size, void* data) {
+    static_cast<Reader*>(data)->records.back().emplace_back(static_cast<char*>(bytes), size);
+  };
+  const auto record = [](int, void* data) { static_cast<Reader*>(data)->records.emplace_back(); };
+  EXPECT_EQ(csv_parse(&parser, text.data(), text.size(), field, record, &reader), text.size());
+  EXPECT_EQ(csv_fini(&parser, field, record, &reader), 0);
+  csv_free(&parser);
+  reader.records.pop_back();  // the one opened after the last line end
+  return reader.records;
+}
+
+TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
+  WeighedStudy study = hand_study();
+  study.characters[1].name = "colour; of\nwing, \"hind\"";
+  for (const bool comma : {false, true}) {
+    WriteOptions options;
+    options.decimal_comma = comma;
+    const auto records = read_csv(csv_table(study, options), comma ? ';' : ',');
+    ASSERT_EQ(records.size(), 3u) << comma;
+    for (const auto& r : records) ASSERT_EQ(r.size(), 11u) << comma;
+    EXPECT_EQ(records[2][0], study.characters[1].name);
+    // q, D, WD and WA of each character, as the floats' shortest texts.
+    const std::vector<std::vector<std::string>> numbers = {
+        {"5.91", "3.3333333", "4.333333", "2.666667"}, {"", "0.8578646", "1.8578646", "5.1421356"}};
+    const std::size_t columns[] = {5, 6, 8, 9};
+    for (std::size_t row = 0; row < 2; ++row) {
+      const CharacterWeight& c = study.characters[row];
+      const float values[] = {c.q, c.d, c.weights.wd, c.weights.wa};
+      for (std::size_t i = 0; i < 4; ++i) {
+        std::string expected = numbers[row][i];
+        if (comma) std::replace(expected.begin(), expected.end(), '.', ',');
+        const std::string& field = records[row + 1][columns[i]];
+        EXPECT_EQ(field, expected) << comma;
+        if (expected.empty()) continue;
+        std::string point = field;
+        std::replace(point.begin(), point.end(), ',', '.');
+        EXPECT_EQ(bits(std::strtof(point.c_str(), nullptr)), bits(values[i])) << field;
+      }
+    }
+  }
+}
+
+// A JSON text parsed with its keys in order.
+nlohmann::ordered_json parsed(const std::string& text) {
+  return nlohmann::ordered_json::parse(text);
+}
+
+TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
+  WeighedStudy study = hand_study();
+  study.characters = {study.characters[0], tukey_kramer_tail()};
+  const nlohmann::ordered_json records = parsed(json_table(study, with_pairs()));
+  ASSERT_EQ(records.size(), 2u);
+  nlohmann::ordered_json wing = records[0];
+  EXPECT_EQ(wing["lsd"], parsed("0.29026255"));
+  EXPECT_FALSE(wing.contains("lsd_smallest"));
+  EXPECT_EQ(wing["means"], parsed(R"([
+      {"species": "Melipona", "mean": 5.2, "letters": ["a"]},
+      {"species": "Apis", "mean": 5.0059996, "letters": ["a"]},
+      {"species": "Bombus", "mean": 1.4619999, "letters": ["b"]}])"));
+  EXPECT_EQ(wing["letters_note"], nullptr);
+  EXPECT_EQ(wing["pairs_that_differ"], parsed(R"([["Apis", "Bombus"], ["Bombus", "Melipona"]])"));
+  // From "lsd" on, the tail's record as a whole.
+  nlohmann::ordered_json tail = nlohmann::ordered_json::object();
+  for (auto it = records[1].find("lsd"); it != records[1].end(); ++it) tail[it.key()] = *it;
+  EXPECT_EQ(tail, parsed(R"({
+      "lsd": null, "lsd_smallest": 0.31415927, "lsd_largest": 1.2345678,
+      "means": [
+        {"species": "Melipona", "specimens": 2, "mean": 10.125, "letters": null},
+        {"species": "Bombus", "specimens": 5, "mean": 3.25, "letters": null},
+        {"species": "Apis", "specimens": 0, "mean": null, "letters": null}],
+      "letters_note": "too many letters to show",
+      "pairs_that_differ": [["Bombus", "Melipona"]]})"));
+  EXPECT_EQ(records[1]["specimens"], nullptr);
+}
+
+TEST(Exports, JsonEscapesLineBreaksAndKeepsTheBytes) {
+  WeighedStudy study = hand_study();
+  study.characters[1].name = "colour\nof \"wing\"";
+  const std::string json = json_table(study, {});
+  EXPECT_NE(json.find(R"("character": "colour\nof \"wing\"")"), std::string::npos) << json;
+  EXPECT_EQ(parsed(json)[1]["character"], study.characters[1].name);
+}
+
+TEST(Exports, NexusWeightSetNamesTheBlockItWeighs) {
+  struct Case {
+    std::string title;
+    std::int32_t blocks;
+    std::string wtset;
+  };
+  const Case cases[] = {
+      {"", 0, "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2;\n"},  // a table
+      {"", 1, "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2;\n"},
+      {"", 2,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Untitled CHARACTERS Block 1') = 4.33: 1, "
+       "1.86: 2;\n"},
+      {"Bee's matrix", 1,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Bee''s matrix') = 4.33: 1, 1.86: 2;\n"},
+      {"Character_Matrix", 3,
+       "\tWTSET * taxweight_WD (CHARACTERS = 'Character_Matrix') = 4.33: 1, 1.86: 2;\n"},
+  };
+  for (const Case& c : cases) {
+    WeighedStudy study = hand_study();
+    study.block_title = c.title;
+    study.character_blocks = c.blocks;
+    const std::string nexus = nexus_weights(study, weights_of(WeightChoice::wd, "bees.nex"));
+    EXPECT_NE(nexus.find("\n" + c.wtset), std::string::npos) << c.title << "\n" << nexus;
+  }
+}
+
+TEST(Exports, NexusCommentsHoldNoBracketAndNoLineBreak) {
+  WeighedStudy study = hand_study();
+  CharacterWeight refused;
+  refused.name = "size [mm]\nof head";
+  refused.notes = {"the cell ']' on line 4\r\nis not a number"};
+  study.characters.push_back(refused);
+  study.characters[1].d = std::numeric_limits<float>::quiet_NaN();  // weighed, no D
+  study.characters[1].weights = methods::compute_weights(study.characters[1].d);
+  study.characters[1].notes = {"D is 0/0 for 2 species"};
+  EXPECT_EQ(nexus_weights(study, weights_of(WeightChoice::wa, "runs/[1]\nbees.csv")),
+            "[Weights of aggregate potential (WA) by taxweight, for runs/(1) bees.csv]\n"
+            "BEGIN ASSUMPTIONS;\n"
+            "\t[2 colour: D not defined (D is 0/0 for 2 species), weight 1]\n"
+            "\t[3 size (mm) of head: not weighed (the cell ')' on line 4  is not a number), "
+            "weight 1]\n"
+            "\tWTSET * taxweight_WA = 2.67: 1, 1: 2 3;\n"
+            "END;\n");
 }
 
 TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {

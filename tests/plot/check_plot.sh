@@ -8,7 +8,10 @@
 # file or font). Each bar's length must be D times the scale of the chart,
 # D as the JSON table gives it. Then headless Chromium renders the SVG to a
 # PNG at its own size, and at every bar the picture must show the bar's
-# colour inside its end and another colour just past it.
+# colour inside its end and another colour just past it. The legend must
+# name exactly the colours of the bars, each swatch shown in its colour, and
+# nothing may be drawn at the right and bottom edges (a text cut there by the
+# size of the picture).
 # Exit status: 0 passed, 1 failed, 77 skipped (xmllint or Chromium missing;
 # never under CI=true).
 set -u
@@ -104,6 +107,33 @@ for data in "$@"; do
     fi
     near "$past" "$want" && fail "$name: bar $n (D $d) goes on past its end: $past"
   done < "$work/bars"
-  [ "$failed" -eq 0 ] && echo "ok: $name: $n bars drawn at the length of their D"
+
+  # The legend: one swatch for each colour of the bars, shown in that colour.
+  grep -o '<rect class="legend"[^>]*>' "$svg" |
+    sed -E 's/.* x="([^"]*)" y="([^"]*)" width="([^"]*)" height="([^"]*)" fill="([^"]*)".*/\1 \2 \3 \4 \5/' \
+    > "$work/legend"
+  [ "$(cut -d' ' -f5 "$work/legend" | sort)" = "$(cut -d' ' -f6 "$work/bars" | sort -u)" ] ||
+    fail "$name: the legend shows $(cut -d' ' -f5 "$work/legend" | tr '\n' ' ')for bars in $(cut -d' ' -f6 "$work/bars" | sort -u | tr '\n' ' ')"
+  probes=()
+  while read -r x y w h colour; do
+    probes+=("$(awk -v x="$x" -v w="$w" 'BEGIN { printf "%d", x + w / 2 }')"
+             "$(awk -v y="$y" -v h="$h" 'BEGIN { printf "%d", y + h / 2 }')")
+  done < "$work/legend"
+  "${emulator[@]}" "$probe" "$work/$name.png" "${probes[@]}" | tail -n +2 > "$work/swatches"
+  n_legend=0
+  while read -r x y w h colour; do
+    n_legend=$((n_legend + 1))
+    near "$(sed -n "${n_legend}p" "$work/swatches")" "$(rgb "$colour")" ||
+      fail "$name: legend swatch $n_legend is not drawn in $colour"
+  done < "$work/legend"
+
+  # The two outermost columns and rows of pixels stay the white of the background.
+  probes=()
+  for ((y = 0; y < height; y++)); do probes+=($((width - 1)) "$y" $((width - 2)) "$y"); done
+  for ((x = 0; x < width; x++)); do probes+=("$x" $((height - 1)) "$x" $((height - 2))); done
+  edge=$("${emulator[@]}" "$probe" "$work/$name.png" "${probes[@]}" | tail -n +2 | grep -cv '^255 255 255$')
+  [ "$edge" -eq 0 ] || fail "$name: $edge pixels drawn at the right or bottom edge: something is cut off"
+
+  [ "$failed" -eq 0 ] && echo "ok: $name: $n bars drawn at the length of their D, $n_legend in the legend"
 done
 exit "$failed"
