@@ -59,9 +59,14 @@ std::string temporary_name(const std::string& target) {
 ReplacementFile::ReplacementFile(std::string shown, std::string target, std::string what)
     : shown_(std::move(shown)), target_(std::move(target)), what_(std::move(what)) {
   struct stat info {};
-  const bool exists = ::stat(target_.c_str(), &info) == 0;
+  const bool exists = ::stat(shown_.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) fail(EISDIR);
-  if (exists && !S_ISREG(info.st_mode)) return;  // written in place
+  if (exists && !S_ISREG(info.st_mode)) {
+    // Written in place, under the name given: /dev/stdout on a pipe is a
+    // link to no path that could be resolved.
+    target_ = shown_;
+    return;
+  }
   // A file that may not be written is not replaced either.
   if (exists && ::access(target_.c_str(), W_OK) != 0) fail(errno);
   temporary_ = temporary_name(target_);

@@ -228,6 +228,11 @@ replaced)
   expect_run "-o -" 0 ""
   cmp -s "$expected_table" out || fail "-o -: standard output is not the table"
   [ -e ./- ] && fail "a file named - was created"
+  # A device or a pipe is written in place, under the name given.
+  "${run[@]}" weigh -o /dev/stdout data.csv 2> err | cat > out
+  status=${PIPESTATUS[0]}
+  expect_run "-o /dev/stdout, a pipe" 0 ""
+  cmp -s "$expected_table" out || fail "-o /dev/stdout: the pipe did not get the table"
   ;;
 
 signals)
