@@ -16,9 +16,9 @@
 #            its mode, a new one gets 0666 less the umask, a symbolic link
 #            stays one and its target is replaced; "-" is standard output,
 #            never a file.
-# signals    SIGTERM and SIGHUP while the data file is still coming, and a
-#            reader that goes away, remove the temporary files and keep the
-#            old outputs; SIGKILL can leave a temporary file, under its
+# signals    SIGINT, SIGTERM and SIGHUP while the data file is still coming,
+#            and a reader that goes away, remove the temporary files and keep
+#            the old outputs; SIGKILL can leave a temporary file, under its
 #            recognisable name, and the old output whole.
 #
 # The data file is the specimen table of examples/ (meliponini_specimens.csv)
@@ -236,7 +236,6 @@ replaced)
   ;;
 
 signals)
-  sigterm=$((128 + $(kill -l TERM))) sighup=$((128 + $(kill -l HUP)))
   sigpipe=$((128 + $(kill -l PIPE))) sigkill=$((128 + $(kill -l KILL)))
   mkfifo fifo
   # A run whose data file never ends: the temporary files are made, and the
@@ -244,8 +243,12 @@ signals)
   interrupted_run() {  # signal
     sleep 60 > fifo &
     holder=$!
+    # With job control the run does not ignore SIGINT, as a shell's
+    # background command otherwise does: as on a terminal, for Ctrl-C.
+    set -m
     "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
     local pid=$! tries
+    set +m
     for ((tries = 0; tries < 400; tries++)); do
       [ "$(find . -maxdepth 1 -name '.*.taxweight-*' | wc -l)" -ge 2 ] && break
       sleep 0.05
@@ -259,11 +262,11 @@ signals)
     holder=
     return "$status"
   }
-  for signal in TERM HUP; do
+  for signal in INT TERM HUP; do
     old_outputs
     interrupted_run "$signal"
     status=$?
-    expected_status=$([ "$signal" = TERM ] && echo "$sigterm" || echo "$sighup")
+    expected_status=$((128 + $(kill -l "$signal")))
     expect_run "SIG$signal while the data file is read" "$expected_status" ""
     expect_unchanged "SIG$signal" table.txt chart.svg
     expect_no_temporary "SIG$signal" .
