@@ -1,102 +1,122 @@
-// The weigh command's files: the data file in, the table and the files
-// beside it out.
+// The weigh command's run: the data file in; the outputs written to
+// temporary files, the table to standard output, and only then the files
+// put in place, so that a run that fails changes no file.
 #include "app/weigh_command.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <stdexcept>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/failure.h"
+#include "app/input_file.h"
+#include "app/option_checks.h"
+#include "app/replacement_file.h"
+#include "app/weigh_outputs.h"
+#include "datafile/data_file_error.h"
+#include "datafile/file_head.h"
 #include "datafile/weigh_run.h"
 
 namespace taxweight::app {
 
 namespace {
 
-void write(console::ByteSink& sink, std::string_view text) { sink.write(text.data(), text.size()); }
+// The outputs that go to files, each with its replacement, in the order of
+// the outputs (none for standard output).
+using Replacements = std::vector<std::unique_ptr<ReplacementFile>>;
 
-// Why a command cannot go on, as its one line on standard error.
-struct Failure : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-// The data file, or standard input for "-", open for the run.
-class InputFile {
- public:
-  explicit InputFile(const std::string& path) {
-    if (path == "-") return;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw Failure(path + ": cannot open: " + std::strerror(errno));
-    owned_ = true;
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-      throw Failure(path + ": cannot read: it is a folder");
-    }
+Replacements open_replacements(const std::vector<Output>& outputs) {
+  Replacements files;
+  for (const Output& out : outputs) {
+    files.push_back(out.to_standard_output()
+                        ? nullptr
+                        : std::make_unique<ReplacementFile>(out.path, out.file.resolved, out.what));
   }
-  ~InputFile() {
-    if (owned_) ::close(fd_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  int fd() const { return fd_; }
+  return files;
+}
 
- private:
-  int fd_ = 0;
-  bool owned_ = false;
-};
-
-void write_file(const std::string& path, const std::string& content, const std::string& what) {
-  errno = 0;
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << content;
-  file.close();
-  if (!file) {
-    throw Failure(path + ": cannot write " + what +
-                  (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+// Whether the data file is a NEXUS matrix, from its head (read once).
+bool is_nexus(datafile::DataInput& input, const std::string& source) {
+  try {
+    return datafile::sniff_head(input.peek(4096)).nexus;
+  } catch (const datafile::DataFileError& error) {
+    throw Failure(source + ": " + error.what());
   }
+}
+
+const std::string& content(const datafile::WeighOutcome& outcome, Content which) {
+  switch (which) {
+    case Content::svg: return outcome.svg;
+    case Content::answers: return outcome.answers;
+    case Content::table: break;
+  }
+  return outcome.table;
 }
 
 // The warning that names what the answers leave out, if any.
 std::string answers_warning(const WeighCommand& command, const datafile::WeighOutcome& outcome) {
   if (outcome.answers_left_out.empty() && !outcome.answers.empty()) return {};
-  std::string warning = "taxweight: warning: " + command.answers_path;
+  std::string warning = "warning: ";
+  warning += command.answers_path == "-" ? "standard output" : command.answers_path;
   warning += outcome.answers.empty() ? " not written, no character fits a dialogue run: "
                                      : " leaves out: ";
   for (std::size_t i = 0; i < outcome.answers_left_out.size(); ++i) {
     warning += (i == 0 ? "" : ", ") + outcome.answers_left_out[i];
   }
-  return warning + "\n";
+  return warning;
+}
+
+// Every output of a run that read its file: the files to their temporary
+// copies, one output to standard output, and then, once all that went
+// well, the files into place. False after a write error on standard output.
+bool write_outputs(const std::vector<Output>& outputs, Replacements& files,
+                   const datafile::WeighOutcome& outcome, const Streams& streams) {
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& bytes = content(outcome, outputs[i].content);
+    // Answers that no character fits leave the old file as it is.
+    if (outputs[i].content == Content::answers && bytes.empty()) files[i].reset();
+    if (files[i] != nullptr) files[i]->write(bytes);
+    if (outputs[i].to_standard_output()) streams.out.write(bytes.data(), bytes.size());
+  }
+  if (!finish_output(streams)) return false;
+  for (const auto& file : files) {
+    if (file != nullptr) file->commit();
+  }
+  return true;
+}
+
+int weigh(const WeighCommand& command, const Streams& streams) {
+  const std::vector<Output> outputs = planned_outputs(command);
+  const InputFile file(command.file);
+  check_outputs(outputs, file.identity(), command.request.source, identify_descriptor(1));
+  Replacements files = open_replacements(outputs);
+  datafile::DescriptorSource bytes(file.fd());
+  datafile::DataInput input(bytes, command.request.source);
+  if (is_nexus(input, command.request.source)) check_options_for_nexus(command);
+  datafile::WeighRequest request = command.request;
+  request.write.terminal = outputs.front().to_standard_output() && streams.out_terminal;
+  const datafile::WeighOutcome outcome = datafile::run_weigh(request, input);
+  if (!outcome.read) throw Failure(outcome.failure);
+  if (!write_outputs(outputs, files, outcome, streams)) return 2;
+  for (const std::string& warning : outcome.warnings) say(streams, warning);
+  if (request.answers) {
+    const std::string warning = answers_warning(command, outcome);
+    if (!warning.empty()) say(streams, warning);
+  }
+  return command.strict && !outcome.all_weighed ? 1 : 0;
 }
 
 }  // namespace
 
-int run_weigh_command(const WeighCommand& command, console::ByteSink& out, console::ByteSink& err) {
+int run_weigh_command(const WeighCommand& command, const Streams& streams) {
   try {
-    InputFile file(command.file);
-    datafile::DescriptorSource bytes(file.fd());
-    datafile::DataInput input(bytes, command.request.source);
-    const datafile::WeighOutcome outcome = datafile::run_weigh(command.request, input);
-    if (!outcome.read) throw Failure(outcome.failure);
-    // The files first: one that cannot be written is the one line of a failure.
-    if (!command.answers_path.empty() && !outcome.answers.empty()) {
-      write_file(command.answers_path, outcome.answers, "the answers");
-    }
-    if (!command.plot_path.empty()) write_file(command.plot_path, outcome.svg, "the picture");
-    for (const std::string& warning : outcome.warnings) {
-      write(err, "taxweight: " + warning + "\n");
-    }
-    if (!command.answers_path.empty()) write(err, answers_warning(command, outcome));
-    write(out, outcome.table);
-    return outcome.all_weighed ? 0 : 1;
+    return weigh(command, streams);
+  } catch (const UsageError& error) {
+    say_usage(streams, error.what());
   } catch (const Failure& failure) {
-    write(err, std::string("taxweight: ") + failure.what() + "\n");
-    return 2;
+    say(streams, failure.what());
   }
+  return 2;
 }
 
 }  // namespace taxweight::app

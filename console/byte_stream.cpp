@@ -38,17 +38,34 @@ std::size_t FdSource::read(char* buffer, std::size_t capacity) {
 }
 
 void FdSink::write(const char* data, std::size_t size) {
+  if (finished_) return;  // the descriptor is closed, and its number may be another file's now
   while (size > 0) {
     const ssize_t put = ::write(fd_, data, size);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && would_block(errno) && wait_until_ready(fd_, POLLOUT)) continue;
     // Closed, full, abandoned, over the file-size limit, or a write that
-    // took nothing (retrying it could spin for ever): drop the rest, the
-    // dialogue goes on.
-    if (put <= 0) return;
+    // took nothing (retrying it could spin for ever, and no errno says
+    // why: counted as an input/output error): drop the rest, the dialogue
+    // goes on.
+    if (put <= 0) {
+      if (first_error_ == 0) first_error_ = put < 0 ? errno : EIO;
+      return;
+    }
     data += put;
     size -= static_cast<std::size_t>(put);
   }
+}
+
+int FdSink::finish() {
+  if (finished_) return finish_error_;
+  finished_ = true;
+  finish_error_ = first_error_;
+  // EBADF from close alone: the descriptor was closed from the start and
+  // nothing was written to it, so nothing was lost.
+  if (::close(fd_) != 0 && errno != EBADF && errno != EINTR && finish_error_ == 0) {
+    finish_error_ = errno;
+  }
+  return finish_error_;
 }
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "datafile/byte_source.h"
 #include "datafile/study.h"
@@ -13,6 +15,15 @@ struct TableOptions {
   // Every column of this kind, when set; else each column's kind is told
   // from its cells.
   std::optional<CharacterKind> forced_kind;
+  // The column that names the species: its header or its number from 1;
+  // empty for the first column (--species).
+  std::string species_column{};
+  // Columns that are not characters (--skip), or the only columns that are
+  // (--only), by header or number.
+  std::vector<std::string> skip{};
+  std::vector<std::string> only{};
+  // Threads that may read at once (--jobs).
+  int jobs = 1;
 };
 
 // The study of the table on `input`: a header row, then one row per specimen

@@ -12,7 +12,8 @@
 #         ends with the usage.
 # help    status 0, nothing on standard error, the usage first on standard output.
 # version status 0, nothing on standard error, standard output "taxweight-q",
-#         a blank, the version EXPECT and a newline.
+#         a blank, the version EXPECT and a newline, then the copyright and
+#         licence of LICENSE as GNU programs give them.
 #
 # EMULATOR, a list, runs the program of a cross build (CMAKE_CROSSCOMPILING_EMULATOR).
 
@@ -56,8 +57,13 @@ if(KIND STREQUAL "help")
     fail("the help does not begin with the usage")
   endif()
 elseif(KIND STREQUAL "version")
-  if(NOT out STREQUAL "taxweight-q ${EXPECT}\n")
-    fail("expected [taxweight-q ${EXPECT}\\n]")
+  string(CONCAT version_text "taxweight-q ${EXPECT}\n"
+                              "Copyright (c) 2026 the taxweight authors\n"
+                              "License: MIT License.\n"
+                              "This is free software: you are free to change and redistribute it.\n"
+                              "There is NO WARRANTY, to the extent permitted by law.\n")
+  if(NOT out STREQUAL version_text)
+    fail("expected [${version_text}]")
   endif()
 elseif(KIND STREQUAL "exact")
   if(NOT out STREQUAL "${EXPECT}\n")

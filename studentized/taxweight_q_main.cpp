@@ -2,12 +2,14 @@
 // for K means and DF residual degrees of freedom, the "q" that taxweight asks
 // for in its continuous mode.  Printed to three decimals, which is one more
 // than the classic tables give and can be typed into taxweight as it stands.
+#include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "studentized/studentized_range.h"
 
@@ -41,9 +43,15 @@ int help() {
   return 0;
 }
 
-// The program's name and the project's version (TAXWEIGHT_VERSION, from CMake).
+// As GNU programs print it: the program and the project's version, the
+// copyright and the licence (TAXWEIGHT_VERSION, TAXWEIGHT_COPYRIGHT and
+// TAXWEIGHT_LICENSE, from CMake and LICENSE).
 int version() {
-  std::printf("taxweight-q %s\n", TAXWEIGHT_VERSION);
+  std::printf(
+      "taxweight-q %s\n%s\nLicense: %s.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n",
+      TAXWEIGHT_VERSION, TAXWEIGHT_COPYRIGHT, TAXWEIGHT_LICENSE);
   return 0;
 }
 
@@ -55,28 +63,49 @@ bool parse(std::string_view text, Number& value) {
   return error == std::errc() && stop == end;
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-}  // namespace
+// The arguments as CLI11 reads them: --help and --version, each alone, and
+// K DF [ALPHA] in their order. Everything that is not --help or --version,
+// a negative number or an unknown option included, is left for the checks
+// of K, DF and ALPHA.
+struct Arguments {
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> values;
+};
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") return help();
-  if (argc == 2 && std::string_view(argv[1]) == "--version") return version();
-  if (argc < 3 || argc > 4)
-    return misuse("expected 2 or 3 arguments, got " + std::to_string(argc - 1));
+// Throws CLI::ParseError for a command line that CLI11 cannot read.
+Arguments parse_arguments(int argc, char** argv) {
+  CLI::App app("upper points of the studentized range", "taxweight-q");
+  app.set_help_flag();  // --help is this program's own, and only alone
+  Arguments arguments;
+  app.add_flag("--help", arguments.help)->disable_flag_override();
+  app.add_flag("--version", arguments.version)->disable_flag_override();
+  app.allow_extras();
+  app.parse(argc, argv);
+  arguments.values = app.remaining();
+  return arguments;
+}
 
+// The point for K DF [ALPHA] on standard output, or why not on standard error.
+int print_point(const std::vector<std::string>& values) {
+  if (values.size() < 2 || values.size() > 3) {
+    return misuse("expected 2 or 3 arguments, got " + std::to_string(values.size()));
+  }
   int k = 0;
-  if (!parse(argv[1], k) || k < 2 || k > taxweight::studentized::kMaxMeans) {
+  if (!parse(values[0], k) || k < 2 || k > taxweight::studentized::kMaxMeans) {
     return misuse("K must be a whole number from 2 to " +
-                  std::to_string(taxweight::studentized::kMaxMeans) + ", not " + quoted(argv[1]));
+                  std::to_string(taxweight::studentized::kMaxMeans) + ", not " +
+                  in_quotes(values[0]));
   }
   double df = 0;
-  if (!parse(argv[2], df) || !(df >= 1)) {
-    return misuse("DF must be a number of at least 1 or inf, not " + quoted(argv[2]));
+  if (!parse(values[1], df) || !(df >= 1)) {
+    return misuse("DF must be a number of at least 1 or inf, not " + in_quotes(values[1]));
   }
   double alpha = kDefaultAlpha;
-  if (argc == 4 && (!parse(argv[3], alpha) || !(alpha > 0 && alpha < 1))) {
-    return misuse("ALPHA must be a number between 0 and 1, not " + quoted(argv[3]));
+  if (values.size() == 3 && (!parse(values[2], alpha) || !(alpha > 0 && alpha < 1))) {
+    return misuse("ALPHA must be a number between 0 and 1, not " + in_quotes(values[2]));
   }
 
   const double q = taxweight::studentized::studentized_range_quantile(alpha, k, df);
@@ -100,4 +129,24 @@ int main(int argc, char** argv) {
     return kNoResult;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Arguments arguments;
+  try {
+    arguments = parse_arguments(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return misuse(error.what());
+  }
+  const std::vector<std::string>& values = arguments.values;
+  if (arguments.help || arguments.version) {
+    if (!values.empty() || (arguments.help && arguments.version)) {
+      return misuse(std::string(arguments.help ? "--help" : "--version") +
+                    " takes no other arguments");
+    }
+    return arguments.help ? help() : version();
+  }
+  return print_point(values);
 }

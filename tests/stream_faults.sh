@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Faults of the byte streams and of the process limits, on the real executable.
+# Faults of the byte streams and of the process limits, on the real executable:
+# the dialogue and taxweight weigh.
 #
 #   stream_faults.sh GROUP TAXWEIGHT [REASON_TO_SKIP]
 #
-# closed              standard output closed, full, or abandoned by its reader
-#                     must not stop the run, which reads all its answers and
-#                     ends with status 0; a closed or unreadable standard input
-#                     is the end of input (status 2, "End of file").
+# closed              standard output closed or full is a failure: the dialogue
+#                     still reads all its answers, and both end with status 2
+#                     and the one line "taxweight: write error: REASON"; a
+#                     reader that goes away ends the run as it ends cat, by
+#                     SIGPIPE, with nothing on standard error; a closed or
+#                     unreadable standard input is the end of input (status 2,
+#                     "End of file").
 # non-blocking        standard input or output left non-blocking, with a slow
 #                     peer: every answer is read and every byte of the report
 #                     written, status 0 (the waits are poll's, not the end).
 # file-size-limit     over `ulimit -f` the writes fail, nothing kills the run:
-#                     the report up to the limit, status 0.
+#                     the output up to the limit, then status 2 and the line
+#                     "taxweight: write error: File too large".
 # write-returns-zero  every write to standard output from the third on takes
 #                     nothing (injected with strace): the run does not spin, it
-#                     ends with what the first two writes gave, status 0.
+#                     ends with what the first two writes gave, status 2.
 # memory-limit        under address-space limits (`ulimit -v`) from ample down
 #                     to too small for the tables: a full run, or one line
 #                     "taxweight: out of memory" and status 2, never an abort.
@@ -58,6 +63,35 @@ check "a file" $? 0
 tail -c 17 "$work/report" | cmp -s - <(printf ' End of Program\r\n') || fail "no End of Program"
 report_size=$(stat -c %s "$work/report")
 
+# A table of 2,000 discrete characters of three species: a table of weights
+# of about 170 KB, more than a pipe holds.
+{
+  printf 'species'
+  for ((c = 1; c <= 2000; c++)); do printf ',character %d' "$c"; done
+  printf '\n'
+  for species in Apis Bombus Melipona; do
+    printf '%s' "$species"
+    for ((c = 1; c <= 2000; c++)); do printf ',s%d' $(((c + ${#species}) % 3)); done
+    printf '\n'
+  done
+} > "$work/big.csv"
+"${run[@]}" weigh "$work/big.csv" > "$work/table" 2> "$work/err"
+check "weigh to a file" $? 0
+table_size=$(stat -c %s "$work/table")
+[ "$table_size" -gt 131072 ] || fail "the table has only $table_size bytes"
+
+# Standard error is exactly the one line "taxweight: write error: REASON".
+write_error_is() {  # description REASON
+  if [ "$(cat "$work/err")" != "taxweight: write error: $2" ]; then
+    fail "$1: standard error is not the write error '$2':"
+    cat "$work/err"
+  fi
+}
+# The reader that went away said nothing.
+nothing_on_standard_error() {  # description
+  [ -s "$work/err" ] && { fail "$1: standard error not empty:"; cat "$work/err"; }
+}
+
 # Runs COMMAND... with descriptor FD set non-blocking, as a parent may leave it.
 non_blocking() {  # FD COMMAND...
   python3 -c 'import fcntl, os, sys
@@ -68,15 +102,39 @@ os.execvp(sys.argv[2], sys.argv[2:])' "$@"
 
 case $group in
 closed)
+  # 128 + SIGPIPE, as a shell shows a writer killed by it.
+  sigpipe=$((128 + $(kill -l PIPE)))
+
   "${run[@]}" < "$work/answers" >&- 2> "$work/err"
-  check "standard output closed" $? 0
+  check "dialogue, standard output closed" $? 2
+  write_error_is "dialogue, standard output closed" "Bad file descriptor"
 
   "${run[@]}" < "$work/answers" > /dev/full 2> "$work/err"
-  check "standard output full (/dev/full)" $? 0
+  check "dialogue, standard output full (/dev/full)" $? 2
+  write_error_is "dialogue, /dev/full" "No space left on device"
 
   "${run[@]}" < "$work/answers" 2> "$work/err" | head -c 100 > /dev/null
-  check "a reader that goes away (| head -c 100)" "${PIPESTATUS[0]}" 0
-  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  check "dialogue, a reader that goes away (| head -c 100)" "${PIPESTATUS[0]}" "$sigpipe"
+  nothing_on_standard_error "dialogue, | head -c 100"
+
+  "${run[@]}" weigh "$work/big.csv" >&- 2> "$work/err"
+  check "weigh, standard output closed" $? 2
+  write_error_is "weigh, standard output closed" "Bad file descriptor"
+
+  "${run[@]}" weigh "$work/big.csv" > /dev/full 2> "$work/err"
+  check "weigh, standard output full (/dev/full)" $? 2
+  write_error_is "weigh, /dev/full" "No space left on device"
+
+  "${run[@]}" weigh "$work/big.csv" 2> "$work/err" | head -c 1 > /dev/null
+  check "weigh, a reader that goes away (| head -c 1)" "${PIPESTATUS[0]}" "$sigpipe"
+  nothing_on_standard_error "weigh, | head -c 1"
+
+  # Nothing goes to the closed standard output: no error, and the table
+  # reaches its file, not whatever file took the number 1.
+  "${run[@]}" weigh -o "$work/out" "$work/big.csv" >&- 2> "$work/err"
+  check "weigh -o FILE, standard output closed" $? 0
+  cmp -s "$work/table" "$work/out" || fail "weigh -o FILE with standard output closed: not the table"
+  nothing_on_standard_error "weigh -o FILE, standard output closed"
 
   "${run[@]}" <&- > /dev/null 2> "$work/err"
   check "standard input closed" $? 2
@@ -114,10 +172,16 @@ while True:
 
 file-size-limit)
   (ulimit -f 1; "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err")
-  check "ulimit -f 1 (1024 bytes)" $? 0
+  check "dialogue, ulimit -f 1 (1024 bytes)" $? 2
   head -c 1024 "$work/report" | cmp -s - "$work/out" ||
     fail "ulimit -f 1: not the first 1024 bytes of the report ($(stat -c %s "$work/out") bytes)"
-  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  write_error_is "dialogue, ulimit -f 1" "File too large"
+
+  (ulimit -f 16; "${run[@]}" weigh "$work/big.csv" > "$work/out" 2> "$work/err")
+  check "weigh, ulimit -f 16 (16384 bytes)" $? 2
+  head -c 16384 "$work/table" | cmp -s - "$work/out" ||
+    fail "ulimit -f 16: not the first 16384 bytes of the table ($(stat -c %s "$work/out") bytes)"
+  write_error_is "weigh, ulimit -f 16" "File too large"
   ;;
 
 write-returns-zero)
@@ -127,7 +191,7 @@ write-returns-zero)
   # LeakSanitizer cannot work under ptrace: a sanitizer build runs without it.
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" timeout 60 strace -f -o "$work/trace" -P "$work/out" -e trace=write \
     -e inject=write:retval=0:when=3+ "${run[@]}" < "$work/answers" > "$work/out" 2> "$work/err"
-  check "every write from the third on takes nothing" $? 0
+  check "every write from the third on takes nothing" $? 2
   # The first two writes, as the trace shows them, are all the report holds.
   written=0
   while read -r bytes; do
@@ -138,7 +202,7 @@ write-returns-zero)
     fail "the report holds $size bytes, the first two writes gave ${written:-none}"
   is_prefix_of_report "$work/out" || fail "the report is not the beginning of the whole report"
   grep -q 'INJECTED' "$work/trace" || fail "no write was injected"
-  [ -s "$work/err" ] && { fail "standard error not empty:"; cat "$work/err"; }
+  write_error_is "every write from the third on takes nothing" "Input/output error"
   ;;
 
 memory-limit)

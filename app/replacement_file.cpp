@@ -1,0 +1,124 @@
+// Temporary file, fsync, rename.
+#include "app/replacement_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "app/failure.h"
+#include "app/temporary_files.h"
+
+namespace taxweight::app {
+
+namespace {
+
+// The whole of `content` to `fd`, then to the disk when `sync`; 0 or the errno.
+int write_all(int fd, std::string_view content, bool sync) {
+  while (!content.empty()) {
+    const ssize_t put = ::write(fd, content.data(), content.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
+    content.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (sync && ::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// The umask, which can only be read by setting it; no other thread runs yet.
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// A rename is on the disk once its folder is: best effort.
+void sync_folder(const std::string& file) {
+  const std::string folder = std::filesystem::path(file).parent_path().string();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// The mkstemp template beside `target`: .NAME.taxweight-XXXXXX.
+std::string temporary_name(const std::string& target) {
+  const std::filesystem::path path(target);
+  std::string name(".");
+  name += path.filename().string();
+  name += ".taxweight-XXXXXX";
+  return (path.parent_path() / name).string();
+}
+
+}  // namespace
+
+ReplacementFile::ReplacementFile(std::string shown, std::string target, std::string what)
+    : shown_(std::move(shown)), target_(std::move(target)), what_(std::move(what)) {
+  struct stat info {};
+  const bool exists = ::stat(shown_.c_str(), &info) == 0;
+  if (exists && S_ISDIR(info.st_mode)) fail(EISDIR);
+  if (exists && !S_ISREG(info.st_mode)) {
+    // Written in place, under the name given: /dev/stdout on a pipe is a
+    // link to no path that could be resolved.
+    target_ = shown_;
+    return;
+  }
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) fail(errno);
+  temporary_ = temporary_name(target_);
+  fd_ = create_temporary_file(temporary_);
+  if (fd_ < 0) {
+    const int error = errno;
+    temporary_.clear();
+    fail(error);
+  }
+  adopt_mode(exists, info.st_mode & 07777u, info.st_uid, info.st_gid);
+}
+
+void ReplacementFile::adopt_mode(bool replaces, mode_t mode, uid_t owner, gid_t group) const {
+  if (!replaces) {
+    ::fchmod(fd_, 0666 & ~current_umask());
+    return;
+  }
+  // Changing the owner may clear the set-user-ID bits: the mode comes after.
+  if (::fchown(fd_, owner, group) != 0) {
+    // Not allowed for another's file: the file becomes its writer's.
+  }
+  ::fchmod(fd_, mode);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!temporary_.empty() && !committed_) release_temporary_file(temporary_, false);
+}
+
+void ReplacementFile::fail(int error) const {
+  throw Failure(shown_ + ": cannot write " + what_ + ": " + std::strerror(error));
+}
+
+void ReplacementFile::write(std::string_view content) {
+  if (temporary_.empty()) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) fail(errno);
+  }
+  if (const int error = write_all(fd_, content, !temporary_.empty())) fail(error);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+  written_ = true;
+}
+
+void ReplacementFile::commit() {
+  if (temporary_.empty() || committed_) return;
+  if (!written_) write({});
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(errno);
+  committed_ = true;
+  release_temporary_file(temporary_, true);
+  sync_folder(target_);
+}
+
+}  // namespace taxweight::app

@@ -1,0 +1,217 @@
+// The weigh command's options with CLI11: each one's text in --help, its
+// check, and the field of the request it fills.
+#include "app/weigh_options.h"
+
+#include <sched.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "datafile/writers.h"
+
+namespace taxweight::app {
+
+namespace {
+
+// The number nearest to the whole of `text`; false when it is not a number.
+template <typename Number>
+bool parse_number(std::string_view text, Number& value) {
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  return result.ec == std::errc() && result.ptr == end;
+}
+
+// A check of an option's value: `accepts` the parsed number, else
+// "NAME must be RULE, not TEXT".
+template <typename Number>
+CLI::Validator number_check(std::string name, std::string rule, bool (*accepts)(Number)) {
+  return CLI::Validator(
+      [name = std::move(name), rule = std::move(rule), accepts](std::string& text) -> std::string {
+        Number value{};
+        if (parse_number(text, value) && accepts(value)) return {};
+        return name + " must be " + rule + ", not " + text;
+      },
+      "");
+}
+
+// An option that takes one of a few words, in any case.
+template <typename Choice>
+void choice_option(CLI::App& command, const std::string& name, const std::string& type,
+                   const std::string& help,
+                   const std::vector<std::pair<std::string, Choice>>& choices, Choice& target) {
+  std::vector<std::string> words;
+  for (const auto& choice : choices) words.push_back(choice.first);
+  command
+      .add_option_function<std::string>(
+          name,
+          [choices, &target](const std::string& word) {
+            for (const auto& choice : choices) {
+              if (CLI::detail::to_lower(word) == choice.first) target = choice.second;
+            }
+          },
+          help)
+      ->check(CLI::IsMember(words, CLI::ignore_case).description(""))
+      ->type_name(type);
+}
+
+// An option that names columns: COLUMN,COLUMN,... and may be repeated.
+void columns_option(CLI::App& command, const std::string& name, const std::string& help,
+                    std::vector<std::string>& target) {
+  command.add_option(name, target, help)
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("COLUMN,...");
+}
+
+// The formats of the table, from the one list of them.
+std::vector<std::pair<std::string, datafile::OutputFormat>> format_choices() {
+  std::vector<std::pair<std::string, datafile::OutputFormat>> choices;
+  for (const datafile::TableFormat& format : datafile::table_formats()) {
+    choices.emplace_back(std::string(format.name), format.format);
+  }
+  return choices;
+}
+
+// What is read, and how.
+void add_input_options(CLI::App& weigh, WeighCommand& command) {
+  datafile::TableOptions& table = command.request.table;
+  weigh
+      .add_option("FILE", command.file,
+                  "NEXUS matrix or specimen table (CSV or TSV); - for standard input")
+      ->required()
+      ->type_name("");
+  auto* continuous = weigh.add_flag_callback(
+      "--continuous", [&table] { table.forced_kind = datafile::CharacterKind::continuous; },
+      "weigh every column of a table as continuous");
+  auto* discrete = weigh.add_flag_callback(
+      "--discrete", [&table] { table.forced_kind = datafile::CharacterKind::discrete; },
+      "weigh every column of a table as discrete");
+  continuous->excludes(discrete);
+  weigh
+      .add_option("--species", table.species_column,
+                  "the column of a table that names the species, by its header or its number "
+                  "from 1 (default: the first)")
+      ->type_name("COLUMN");
+  columns_option(weigh, "--skip", "columns of a table that are not characters, left out",
+                 table.skip);
+  columns_option(weigh, "--only", "weigh only these columns of a table", table.only);
+}
+
+// How the characters are weighed.
+void add_weighing_options(CLI::App& weigh, WeighCommand& command) {
+  datafile::WeighOptions& weighing = command.request.weighing;
+  weigh
+      .add_option("--alpha", weighing.alpha,
+                  "significance level of the table value q (default 0.05)")
+      ->check(number_check<double>("ALPHA", "a number between 0 and 1",
+                                   [](double alpha) { return alpha > 0 && alpha < 1; }))
+      ->type_name("ALPHA");
+  weigh
+      .add_option_function<std::string>(
+          "--q",
+          [&weighing](const std::string& text) {
+            float q = 0;
+            parse_number(text, q);
+            weighing.fixed_q = q;
+          },
+          "one table value q of the Tukey test for every continuous character")
+      ->check(number_check<float>("Q", "a finite number above 0",
+                                  [](float q) { return std::isfinite(q) && q > 0; }))
+      ->type_name("Q");
+  weigh.add_option("--jobs", weighing.jobs, "characters weighed at once (default: one a core)")
+      ->check(number_check<int>("N", "a whole number of at least 1", [](int n) { return n >= 1; }))
+      ->type_name("N");
+  weigh.add_flag("--strict", command.strict,
+                 "exit status 1 when some character could not be weighed");
+}
+
+// The table.
+void add_table_options(CLI::App& weigh, WeighCommand& command) {
+  datafile::WriteOptions& write = command.request.write;
+  weigh
+      .add_option("-o,--output", command.output_path,
+                  "write the table to FILE instead of standard output")
+      ->type_name("FILE");
+  choice_option(weigh, "--format", "FORMAT", "text (default), csv, json, or nexus (a WTSET)",
+                format_choices(), command.request.format);
+  choice_option(weigh, "--sort", "ORDER",
+                "rows of the text table and the picture: file (default) or weight, highest WD "
+                "first",
+                {{"file", datafile::RowOrder::file}, {"weight", datafile::RowOrder::weight}},
+                write.order);
+  weigh.add_flag("--pairs", write.pairs,
+                 "add each continuous character's species means, letter groups and the pairs that "
+                 "differ to the text and JSON tables");
+  choice_option(weigh, "--weights", "WEIGHTS", "the weights of --format nexus: wd (default) or wa",
+                {{"wd", datafile::WeightChoice::wd}, {"wa", datafile::WeightChoice::wa}},
+                write.weights);
+  weigh.add_flag("--wide", write.wide, "keep long character names whole in the text table");
+  weigh.add_flag("--decimal-comma", write.decimal_comma,
+                 "CSV with ; between fields and decimal commas, for spreadsheets that want them");
+}
+
+// The files beside the table.
+void add_file_options(CLI::App& weigh, WeighCommand& command) {
+  weigh
+      .add_option("--plot", command.plot_path,
+                  "also draw the weights, and what each continuous character separates, as SVG "
+                  "(- for standard output)")
+      ->type_name("OUT.svg");
+  weigh
+      .add_option("--title", command.request.write.title,
+                  "the title of the picture (default: the data file's name)")
+      ->type_name("TEXT");
+  weigh
+      .add_option("--answers", command.answers_path,
+                  "also write the dialogue's answers for the same data to this file (- for "
+                  "standard output)")
+      ->type_name("FILE");
+}
+
+// The processors this process may run on.
+int available_cores() {
+  cpu_set_t cores;
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return CPU_COUNT(&cores);
+  }
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? static_cast<int>(count) : 1;
+}
+
+}  // namespace
+
+void add_weigh_options(CLI::App& weigh, WeighCommand& command) {
+  add_input_options(weigh, command);
+  add_weighing_options(weigh, command);
+  add_table_options(weigh, command);
+  add_file_options(weigh, command);
+}
+
+void complete_weigh_command(const CLI::App& weigh, WeighCommand& command) {
+  for (const CLI::Option* option : weigh.get_options()) {
+    if (option->count() > 0 && !option->get_lnames().empty()) {
+      command.given.insert("--" + option->get_lnames().front());
+    }
+  }
+  datafile::WeighRequest& request = command.request;
+  request.source = command.file == "-" ? "standard input" : command.file;
+  request.write.source = request.source;
+  if (!command.has("--title")) {
+    request.write.title = command.file == "-"
+                              ? request.source
+                              : std::filesystem::path(command.file).filename().string();
+  }
+  if (!command.has("--jobs")) request.weighing.jobs = available_cores();
+  request.table.jobs = request.weighing.jobs;
+  request.answers = command.has("--answers");
+  request.plot = command.has("--plot");
+}
+
+}  // namespace taxweight::app

@@ -1,0 +1,35 @@
+// Where the outputs of a weigh run go: standard output or a file each,
+// never over the data file and never two to one place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/file_identity.h"
+#include "app/weigh_command.h"
+
+namespace taxweight::app {
+
+enum class Content { table, svg, answers };
+
+struct Output {
+  Content content = Content::table;
+  std::string option;  // the option that names it: "-o", "--plot", "--answers"
+  std::string what;    // for the messages: "the table"
+  std::string path;    // as given; "-" for standard output
+  FileIdentity file;   // the file it names (not for standard output)
+
+  bool to_standard_output() const { return path == "-"; }
+};
+
+// The outputs that `command` asks for, the table first. Throws UsageError
+// when more than one of them would go to standard output.
+std::vector<Output> planned_outputs(const WeighCommand& command);
+
+// Throws UsageError when an output would write over the data file `input`
+// (named `input_name`), through a link or not, or two outputs name the same
+// file; `standard_output` is what descriptor 1 is open on.
+void check_outputs(const std::vector<Output>& outputs, const FileIdentity& input,
+                   const std::string& input_name, const FileIdentity& standard_output);
+
+}  // namespace taxweight::app

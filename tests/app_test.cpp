@@ -1,0 +1,271 @@
+// The command line of taxweight: what it accepts, what it refuses and with
+// which line, and what reaches the request of a run.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/failure.h"
+#include "app/terminal_text.h"
+#include "tests/support/test_streams.h"
+
+namespace taxweight::app {
+namespace {
+
+const std::string kCases = TAXWEIGHT_WEIGH_CASES;
+const std::string kTable = kCases + "/bom_crlf.csv";  // four species, one discrete character
+const std::string kMatrix = kCases + "/leaf_beetles_interleaved.nex";
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::vector<const char*> argv_of(const std::vector<std::string>& args) {
+  std::vector<const char*> argv{"taxweight"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  return argv;
+}
+
+Result run(const std::vector<std::string>& args, bool err_terminal = false) {
+  test_support::StringSink out;
+  test_support::StringSink err;
+  const Streams streams{out, false, err, err_terminal};
+  const std::vector<const char*> argv = argv_of(args);
+  Result result;
+  result.status = run_command_line(static_cast<int>(argv.size()), argv.data(), streams);
+  result.out = out.bytes;
+  result.err = err.bytes;
+  return result;
+}
+
+CommandLine parse(const std::vector<std::string>& args) {
+  const std::vector<const char*> argv = argv_of(args);
+  return parse_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;  // the line on standard error, without "taxweight: " and the pointer
+};
+
+void expect_refused(const std::vector<Refusal>& refusals) {
+  for (const Refusal& refusal : refusals) {
+    const Result result = run(refusal.args);
+    std::string shown;
+    for (const std::string& arg : refusal.args) shown += arg + " ";
+    EXPECT_EQ(result.status, 2) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(result.err, "taxweight: " + refusal.message + "; see taxweight --help\n") << shown;
+  }
+}
+
+TEST(CommandLine, UnknownCommandsOptionsAndArgumentsAreNamed) {
+  expect_refused({
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"frobnicate", "--bogus"}, "unknown command \"frobnicate\""},
+      {{"--bogus"}, "unknown option \"--bogus\""},
+      {{"--bogus", "weigh", kTable}, "unknown option \"--bogus\""},
+      {{"weigh", "--bogus", kTable}, "unknown option \"--bogus\""},
+      // The unknown option took no value: "red" became the file, the file one too many.
+      {{"weigh", "--colour", "red", kTable}, "unknown option \"--colour\""},
+      {{"weigh", "-x", kTable}, "unknown option \"-x\""},
+      {{"weigh", kTable, "second.csv"}, "unexpected argument \"second.csv\""},
+      {{"weigh"}, "FILE is required"},
+  });
+}
+
+TEST(CommandLine, ValuesOutsideTheirRangeAreRefused) {
+  const std::string q = "--q: Q must be a finite number above 0, not ";
+  const std::string alpha = "--alpha: ALPHA must be a number between 0 and 1, not ";
+  const std::string jobs = "--jobs: N must be a whole number of at least 1, not ";
+  expect_refused({
+      {{"weigh", "--q", "-4.37", kTable}, q + "-4.37"},
+      {{"weigh", "--q", "0", kTable}, q + "0"},
+      {{"weigh", "--q", "-1", kTable}, q + "-1"},
+      {{"weigh", "--q", "nan", kTable}, q + "nan"},
+      {{"weigh", "--q", "inf", kTable}, q + "inf"},
+      {{"weigh", "--q", "1e39", kTable}, q + "1e39"},  // beyond the float range
+      {{"weigh", "--q", "4x", kTable}, q + "4x"},
+      {{"weigh", "--alpha", "0", kTable}, alpha + "0"},
+      {{"weigh", "--alpha", "1", kTable}, alpha + "1"},
+      {{"weigh", "--alpha", "-0.05", kTable}, alpha + "-0.05"},
+      {{"weigh", "--alpha", "nan", kTable}, alpha + "nan"},
+      {{"weigh", "--jobs", "0", kTable}, jobs + "0"},
+      {{"weigh", "--jobs", "-2", kTable}, jobs + "-2"},
+      {{"weigh", "--jobs", "1.5", kTable}, jobs + "1.5"},
+  });
+}
+
+// Every option that another makes useless, beside the same option where it
+// works (next test).
+TEST(CommandLine, AnOptionWithoutEffectIsAUsageErrorNamingBoth) {
+  expect_refused({
+      {{"weigh", "--q", "4", "--alpha", "0.01", kTable}, "--alpha has no effect with --q"},
+      {{"weigh", "--discrete", "--q", "4", kTable}, "--q has no effect with --discrete"},
+      {{"weigh", "--discrete", "--alpha", "0.01", kTable}, "--alpha has no effect with --discrete"},
+      {{"weigh", "--discrete", "--pairs", kTable}, "--pairs has no effect with --discrete"},
+      {{"weigh", "--pairs", "--format", "csv", kTable}, "--pairs has no effect with --format csv"},
+      {{"weigh", "--pairs", "--format", "nexus", kTable},
+       "--pairs has no effect with --format nexus"},
+      {{"weigh", "--weights", "wa", kTable}, "--weights has no effect without --format nexus"},
+      {{"weigh", "--weights", "wa", "--format", "csv", kTable},
+       "--weights has no effect without --format nexus"},
+      {{"weigh", "--sort", "weight", "--format", "json", kTable},
+       "--sort has no effect with --format json and no --plot"},
+      {{"weigh", "--wide", "--format", "csv", kTable}, "--wide has no effect with --format csv"},
+      {{"weigh", "--decimal-comma", kTable}, "--decimal-comma has no effect without --format csv"},
+      {{"weigh", "--decimal-comma", "--format", "json", kTable},
+       "--decimal-comma has no effect without --format csv"},
+      {{"weigh", "--title", "Bees", kTable}, "--title has no effect without --plot"},
+      {{"weigh", "--skip", "colour", "--only", "colour", kTable},
+       "--skip has no effect with --only"},
+      {{"weigh", "--continuous", "--discrete", kTable}, "--continuous excludes --discrete"},
+      {{"weigh", "--plot", "", kTable}, "--plot needs a file name, or - for standard output"},
+      {{"weigh", "-o", "", kTable}, "-o needs a file name, or - for standard output"},
+  });
+}
+
+TEST(CommandLine, OptionsThatWorkTogetherAreAccepted) {
+  const std::vector<std::vector<std::string>> accepted = {
+      {"--q", "4"},
+      {"--alpha", "0.01", "--pairs"},
+      {"--continuous", "--q", "4", "--pairs"},
+      {"--pairs", "--format", "json"},
+      {"--weights", "wa", "--format", "nexus"},
+      {"--sort", "weight"},
+      {"--sort", "weight", "--format", "csv", "--plot", "chart.svg"},
+      {"--wide", "--format", "text"},
+      {"--decimal-comma", "--format", "csv"},
+      {"--title", "Bees", "--plot", "chart.svg"},
+      {"--discrete", "--answers", "answers.txt"},
+      {"--species", "2", "--skip", "caste", "--jobs", "1", "--strict", "-o", "table.txt"},
+      {"--only", "colour", "--plot", "-", "--output", "table.txt"},
+  };
+  for (std::vector<std::string> args : accepted) {
+    std::string shown;
+    for (const std::string& arg : args) shown += arg + " ";
+    args.insert(args.begin(), "weigh");
+    args.push_back(kTable);
+    EXPECT_NO_THROW(parse(args)) << shown;
+  }
+}
+
+TEST(CommandLine, OptionsOfTheTableReaderAreRefusedForANexusMatrix) {
+  for (const std::vector<std::string>& option :
+       std::vector<std::vector<std::string>>{{"--continuous"},
+                                             {"--discrete"},
+                                             {"--species", "1"},
+                                             {"--skip", "x"},
+                                             {"--only", "x"}}) {
+    expect_refused({{{"weigh", option[0], option.size() > 1 ? option[1] : "--strict", kMatrix},
+                     option[0] + " has no effect on the NEXUS matrix in " + kMatrix}});
+  }
+  // The same options on a table run.
+  EXPECT_EQ(run({"weigh", "--discrete", "--species", "1", kTable}).status, 0);
+}
+
+TEST(CommandLine, OnlyOneOutputGoesToStandardOutput) {
+  expect_refused({
+      {{"weigh", "--plot", "-", kTable},
+       "the table and --plot - both go to standard output: give the table a file with -o FILE"},
+      {{"weigh", "--answers", "-", kTable},
+       "the table and --answers - both go to standard output: give the table a file with -o FILE"},
+      {{"weigh", "-o", "-", "--plot", "-", kTable}, "-o - and --plot - both go to standard output"},
+      {{"weigh", "-o", "t.txt", "--plot", "-", "--answers", "-", kTable},
+       "--plot - and --answers - both go to standard output"},
+  });
+}
+
+// Each option reaches its field of the request.
+TEST(CommandLine, OptionsFillTheRequest) {
+  const WeighCommand command = parse({"weigh", "--species", "Taxon", "--skip", "a,b", "--skip", "c",
+                                      "--jobs", "3", "--strict", "--plot", "p.svg", "--title",
+                                      "Bees", "-o", "t.txt", "--answers", "a.txt", "folder/x.csv"})
+                                   .weigh;
+  const datafile::WeighRequest& request = command.request;
+  EXPECT_EQ(request.table.species_column, "Taxon");
+  EXPECT_EQ(request.table.skip, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(request.weighing.jobs, 3);
+  EXPECT_EQ(request.table.jobs, 3);
+  EXPECT_TRUE(command.strict);
+  EXPECT_TRUE(request.plot);
+  EXPECT_TRUE(request.answers);
+  EXPECT_EQ(request.write.title, "Bees");
+  EXPECT_EQ(command.output_path, "t.txt");
+  EXPECT_EQ(request.source, "folder/x.csv");
+
+  const WeighCommand plain = parse({"weigh", "--format", "CSV", "--decimal-comma", "--only", "x,y",
+                                    "--q", "3.5", "folder/x.csv"})
+                                 .weigh;
+  EXPECT_EQ(plain.request.format, datafile::OutputFormat::csv);
+  EXPECT_TRUE(plain.request.write.decimal_comma);
+  EXPECT_EQ(plain.request.table.only, (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(plain.request.weighing.fixed_q, 3.5f);
+  EXPECT_FALSE(plain.strict);
+  EXPECT_FALSE(plain.request.plot);
+  EXPECT_FALSE(plain.request.answers);
+  EXPECT_GE(plain.request.weighing.jobs, 1);      // one a core
+  EXPECT_EQ(plain.request.write.title, "x.csv");  // the file's name without its folders
+  EXPECT_EQ(parse({"weigh", "--wide", "-"}).weigh.request.write.title, "standard input");
+  EXPECT_TRUE(parse({"weigh", "--wide", "-"}).weigh.request.write.wide);
+}
+
+TEST(CommandLine, StrictGivesStatus1WhenACharacterIsNotWeighed) {
+  const std::string partly = kCases + "/not_all_weighed.csv";  // two of its three not weighed
+  EXPECT_EQ(run({"weigh", partly}).status, 0);
+  EXPECT_EQ(run({"weigh", "--strict", partly}).status, 1);
+  EXPECT_EQ(run({"weigh", "--strict", kTable}).status, 0);
+}
+
+TEST(CommandLine, VersionGivesTheCopyrightAndLicence) {
+  const Result result = run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "taxweight " TAXWEIGHT_VERSION
+                        "\n"
+                        "Copyright (c) 2026 the taxweight authors\n"
+                        "License: MIT License.\n"
+                        "This is free software: you are free to change and redistribute it.\n"
+                        "There is NO WARRANTY, to the extent permitted by law.\n");
+}
+
+TEST(TerminalText, ControlCharactersAreEscaped) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"plain name\n", "plain name\n"},
+      {"\x1b]0;owned\a title\n", "\\033]0;owned\\a title\n"},  // would retitle the window
+      {"\x1b[2J\x1b[H", "\\033[2J\\033[H"},                    // would clear the screen
+      {"tab\there\r\n", "tab\\there\\r\n"},
+      {"two\nlines\n", "two\\nlines\n"},
+      {"\x7f\x01\x1f", "\\177\\001\\037"},
+      {"\xc2\x9b"
+       "31m",
+       "\\302\\23331m"},  // U+009B, the one-byte CSI
+      {"\x9b"
+       "31m",
+       "\\23331m"},  // the same byte alone: no UTF-8
+      {"Ch\xc3\xa4"
+       "fer \xe2\x80\x94 ok",
+       "Ch\xc3\xa4"
+       "fer \xe2\x80\x94 ok"},             // letters stay
+      {"\xc2\xa0", "\xc2\xa0"},            // U+00A0 is no control
+      {"cut \xe2\x80", "cut \\342\\200"},  // a sequence cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(escaped_for_terminal(c.text), c.shown) << c.text;
+}
+
+TEST(CommandLine, NamesReachATerminalEscapedAndAFileAsTheyAre) {
+  const std::string name = "\x1b]0;owned\a.csv";
+  const std::string reason = ": cannot open: No such file or directory\n";
+  EXPECT_EQ(run({"weigh", name}, true).err, "taxweight: \\033]0;owned\\a.csv" + reason);
+  EXPECT_EQ(run({"weigh", name}, false).err, "taxweight: " + name + reason);
+  EXPECT_EQ(run({"weigh", "--\x1b[2J"}, true).err,
+            "taxweight: unknown option \"--\\033[2J\"; see taxweight --help\n");
+}
+
+}  // namespace
+}  // namespace taxweight::app

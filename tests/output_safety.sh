@@ -1,0 +1,310 @@
+#!/usr/bin/env bash
+# The files of taxweight weigh, on the real executable: no output over the
+# data file or over another output, every output replaced whole or not at
+# all, and nothing left behind by a run that fails or is ended by a signal.
+#
+#   output_safety.sh GROUP TAXWEIGHT SOURCE_DIR
+#
+# same-file  an output that is the data file (its own name, another spelling,
+#            a hard link, a symbolic link, standard output appending to it)
+#            or that another output names too: status 2, one line, and the
+#            files as they were.
+# kept       a run that fails (a data file that cannot be used, a write error
+#            on standard output or on a file, ulimit -f) keeps every old
+#            output whole and leaves no temporary file.
+# replaced   a run that succeeds replaces each output whole: an old file keeps
+#            its mode, a new one gets 0666 less the umask, a symbolic link
+#            stays one and its target is replaced; "-" is standard output,
+#            never a file.
+# signals    SIGINT, SIGTERM and SIGHUP while the data file is still coming,
+#            and a reader that goes away, remove the temporary files and keep
+#            the old outputs; SIGKILL can leave a temporary file, under its
+#            recognisable name, and the old output whole.
+#
+# The data file is the specimen table of examples/ (meliponini_specimens.csv)
+# and its hand-checked table (meliponini_specimens.expected). On a cross
+# build the program runs under the emulator in TAXWEIGHT_EMULATOR.
+# Exit status: 0 passed, 1 failed.
+set -u
+group=$1 exe=$2 source_dir=$3
+read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
+run=("${emulator[@]}" "$exe")
+work=$(mktemp -d)
+holder=
+cleanup() {
+  [ -n "$holder" ] && kill "$holder" 2> /dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+ok() { echo "ok: $*"; }
+
+cd "$work" || exit 1
+cp "$source_dir/examples/meliponini_specimens.csv" data.csv
+cp data.csv pristine.csv
+expected_table=$source_dir/examples/meliponini_specimens.expected
+printf 'old table\n' > old.table
+printf 'old picture\n' > old.svg
+printf 'old answers\n' > old.answers
+
+# Puts the old outputs in place again: table.txt, chart.svg, answers.txt.
+old_outputs() {
+  cp old.table table.txt
+  cp old.svg chart.svg
+  cp old.answers answers.txt
+}
+
+# The run just made ended with `status` (set after it) STATUS, and gave exactly
+# the one line LINE on standard error.
+expect_run() {  # description STATUS LINE
+  if [ "$status" != "$2" ]; then
+    fail "$1: exit status $status, expected $2"
+  elif [ "$(cat err)" != "$3" ]; then
+    fail "$1: standard error is not '$3':"
+    cat err
+  else
+    ok "$1"
+  fi
+}
+
+# Each FILE holds what it held before the run (its copy in old.NAME or pristine.csv).
+expect_unchanged() {  # description file...
+  local description=$1 file
+  shift
+  for file in "$@"; do
+    case $file in
+      data.csv) cmp -s pristine.csv data.csv || fail "$description: the data file changed" ;;
+      table.txt) cmp -s old.table table.txt || fail "$description: table.txt changed" ;;
+      chart.svg) cmp -s old.svg chart.svg || fail "$description: chart.svg changed" ;;
+      answers.txt) cmp -s old.answers answers.txt || fail "$description: answers.txt changed" ;;
+    esac
+  done
+}
+
+# No temporary file of a run is left in FOLDER.
+expect_no_temporary() {  # description folder
+  local left
+  left=$(find "$2" -maxdepth 1 -name '.*.taxweight-*' | head -3)
+  [ -z "$left" ] || fail "$1: temporary files left: $left"
+}
+
+usage() { echo "taxweight: $1; see taxweight --help"; }
+
+case $group in
+same-file)
+  for option in -o --plot --answers; do
+    "${run[@]}" weigh "$option" data.csv data.csv > out 2> err
+    status=$?
+    expect_run "$option data.csv data.csv" 2 \
+      "$(usage "$option data.csv would write over the data file data.csv")"
+    expect_unchanged "$option data.csv" data.csv
+  done
+  mkdir sub
+  ln data.csv hard.csv
+  ln -s data.csv soft.csv
+  for name in ./data.csv sub/../data.csv "$work/data.csv" hard.csv soft.csv; do
+    "${run[@]}" weigh --plot "$name" data.csv > out 2> err
+    status=$?
+    expect_run "--plot $name (the data file) data.csv" 2 \
+      "$(usage "--plot $name would write over the data file data.csv")"
+    expect_unchanged "--plot $name" data.csv
+  done
+  "${run[@]}" weigh -o data.csv - < data.csv > out 2> err
+  status=$?
+  expect_run "-o data.csv - < data.csv" 2 \
+    "$(usage "-o data.csv would write over the data file standard input")"
+  "${run[@]}" weigh data.csv >> data.csv 2> err
+  status=$?
+  expect_run "weigh data.csv >> data.csv" 2 "$(usage "standard output is the data file data.csv")"
+  expect_unchanged ">> data.csv" data.csv
+
+  old_outputs
+  ln -s chart.svg chart-link.svg
+  ln answers.txt answers-link.txt
+  # The options, and the two outputs named as the table, the picture and the
+  # answers come in a run.
+  for pair in "-o table.txt --plot table.txt|-o table.txt and --plot table.txt" \
+              "--plot new.svg --answers ./new.svg|--plot new.svg and --answers ./new.svg" \
+              "--plot chart-link.svg -o chart.svg|-o chart.svg and --plot chart-link.svg" \
+              "--answers answers-link.txt --plot answers.txt|--plot answers.txt and --answers answers-link.txt"; do
+    read -ra options <<< "${pair%|*}"
+    "${run[@]}" weigh "${options[@]}" data.csv > out 2> err
+    status=$?
+    expect_run "two outputs, one file: ${pair%|*}" 2 "$(usage "${pair#*|} are the same file")"
+    expect_unchanged "$pair" table.txt chart.svg answers.txt
+    [ -s out ] && fail "$pair: something on standard output"
+  done
+  [ -e new.svg ] && fail "a refused run created new.svg"
+  expect_no_temporary "refused runs" .
+  ;;
+
+kept)
+  old_outputs
+  printf 'species,colour\nApis,red\nBombus\n' > bad.csv  # a row of one field under two
+  "${run[@]}" weigh -o table.txt --plot chart.svg --answers answers.txt bad.csv > out 2> err
+  status=$?
+  expect_run "a data file that cannot be used" 2 "taxweight: bad.csv:3: 1 field where the header has 2"
+  expect_unchanged "bad data file" table.txt chart.svg answers.txt
+  expect_no_temporary "bad data file" .
+
+  "${run[@]}" weigh --plot chart.svg --answers answers.txt data.csv > /dev/full 2> err
+  status=$?
+  expect_run "the table to a full standard output" 2 "taxweight: write error: No space left on device"
+  expect_unchanged "> /dev/full" chart.svg answers.txt
+  expect_no_temporary "> /dev/full" .
+
+  "${run[@]}" weigh -o /dev/full --plot chart.svg data.csv > out 2> err
+  status=$?
+  expect_run "-o /dev/full" 2 "taxweight: /dev/full: cannot write the table: No space left on device"
+  expect_unchanged "-o /dev/full" chart.svg
+  [ -c /dev/full ] || fail "-o /dev/full: /dev/full is no longer a device"
+  expect_no_temporary "-o /dev/full" .
+
+  "${run[@]}" weigh -o table.txt --plot no_such_folder/chart.svg data.csv > out 2> err
+  status=$?
+  expect_run "--plot into a missing folder" 2 \
+    "taxweight: no_such_folder/chart.svg: cannot write the picture: No such file or directory"
+  expect_unchanged "--plot into a missing folder" table.txt
+
+  mkdir sub_folder
+  "${run[@]}" weigh --plot chart.svg --answers sub_folder data.csv > out 2> err
+  status=$?
+  expect_run "--answers naming a folder" 2 "taxweight: sub_folder: cannot write the answers: Is a directory"
+  expect_unchanged "--answers naming a folder" chart.svg
+
+  # The table of the example is 522 bytes: under a limit of 1024 bytes the
+  # picture, of about 11,000, cannot be written.
+  (ulimit -f 1; "${run[@]}" weigh -o table.txt --plot chart.svg data.csv > out 2> err)
+  status=$?
+  expect_run "ulimit -f 1" 2 "taxweight: chart.svg: cannot write the picture: File too large"
+  expect_unchanged "ulimit -f 1" table.txt chart.svg
+  expect_no_temporary "ulimit -f 1" .
+  ;;
+
+replaced)
+  old_outputs
+  chmod 604 table.txt
+  "${run[@]}" weigh -o table.txt --plot chart.svg --answers answers.txt data.csv > out 2> err
+  status=$?
+  expect_run "three outputs" 0 ""
+  cmp -s "$expected_table" table.txt || fail "-o table.txt: not the table of the example"
+  [ -s out ] && fail "-o table.txt: something on standard output"
+  [ "$(stat -c %a table.txt)" = 604 ] || fail "table.txt: mode $(stat -c %a table.txt), kept 604 expected"
+  grep -q '^<svg ' chart.svg || fail "chart.svg is no picture"
+  [ "$(head -1 answers.txt)" = 2 ] || fail "answers.txt does not begin with the continuous mode, 2"
+  expect_no_temporary "three outputs" .
+
+  for mask in 022 027 002; do
+    rm -f new.txt
+    (umask "$mask"; "${run[@]}" weigh -o new.txt data.csv > out 2> err)
+    status=$?
+    expect_run "a new file under umask $mask" 0 ""
+    mode=$(printf '%o' $((0666 & ~8#$mask)))
+    [ "$(stat -c %a new.txt)" = "$mode" ] || fail "umask $mask: mode $(stat -c %a new.txt), not $mode"
+  done
+
+  mkdir real
+  cp old.svg real/chart.svg
+  ln -s real/chart.svg link.svg
+  "${run[@]}" weigh -o table.txt --plot link.svg data.csv > out 2> err
+  status=$?
+  expect_run "--plot through a symbolic link" 0 ""
+  [ -L link.svg ] || fail "--plot link.svg: the link was replaced by a file"
+  cmp -s chart.svg real/chart.svg || fail "--plot link.svg: its target is not the new picture"
+  expect_no_temporary "--plot through a symbolic link" real
+
+  "${run[@]}" weigh -o table2.txt --plot - data.csv > out 2> err
+  status=$?
+  expect_run "--plot -" 0 ""
+  cmp -s chart.svg out || fail "--plot -: standard output is not the picture"
+  cmp -s "$expected_table" table2.txt || fail "--plot - -o table2.txt: not the table"
+  "${run[@]}" weigh --output table3.txt --answers - data.csv > out 2> err
+  status=$?
+  expect_run "--answers -" 0 ""
+  cmp -s answers.txt out || fail "--answers -: standard output is not the answers"
+  "${run[@]}" weigh -o - data.csv > out 2> err
+  status=$?
+  expect_run "-o -" 0 ""
+  cmp -s "$expected_table" out || fail "-o -: standard output is not the table"
+  [ -e ./- ] && fail "a file named - was created"
+  # A device or a pipe is written in place, under the name given.
+  "${run[@]}" weigh -o /dev/stdout data.csv 2> err | cat > out
+  status=${PIPESTATUS[0]}
+  expect_run "-o /dev/stdout, a pipe" 0 ""
+  cmp -s "$expected_table" out || fail "-o /dev/stdout: the pipe did not get the table"
+  ;;
+
+signals)
+  sigpipe=$((128 + $(kill -l PIPE))) sigkill=$((128 + $(kill -l KILL)))
+  mkfifo fifo
+  # A run whose data file never ends: the temporary files are made, and the
+  # run waits for its data. Sends SIGNAL once they are there.
+  interrupted_run() {  # signal
+    sleep 60 > fifo &
+    holder=$!
+    # With job control the run does not ignore SIGINT, as a shell's
+    # background command otherwise does: as on a terminal, for Ctrl-C.
+    set -m
+    "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
+    local pid=$! tries
+    set +m
+    for ((tries = 0; tries < 400; tries++)); do
+      [ "$(find . -maxdepth 1 -name '.*.taxweight-*' | wc -l)" -ge 2 ] && break
+      sleep 0.05
+    done
+    [ "$tries" -lt 400 ] || fail "$1: no temporary files while the data is awaited"
+    kill -s "$1" "$pid"
+    { wait "$pid"; } 2> /dev/null  # without the shell's note of the signal
+    local status=$?
+    kill "$holder" 2> /dev/null
+    wait "$holder" 2> /dev/null
+    holder=
+    return "$status"
+  }
+  for signal in INT TERM HUP; do
+    old_outputs
+    interrupted_run "$signal"
+    status=$?
+    expected_status=$((128 + $(kill -l "$signal")))
+    expect_run "SIG$signal while the data file is read" "$expected_status" ""
+    expect_unchanged "SIG$signal" table.txt chart.svg
+    expect_no_temporary "SIG$signal" .
+  done
+
+  old_outputs
+  interrupted_run KILL
+  status=$?
+  expect_run "SIGKILL while the data file is read" "$sigkill" ""
+  expect_unchanged "SIGKILL" table.txt chart.svg
+  left=$(find . -maxdepth 1 -name '.*.taxweight-*' -printf '%f\n' | sort | sed 's/-[^-]*$//' | tr '\n' ' ')
+  [ "$left" = ".chart.svg.taxweight .table.txt.taxweight " ] ||
+    fail "SIGKILL: the files left are not the two temporary ones: $left"
+  find . -maxdepth 1 -name '.*.taxweight-*' -delete
+
+  # A table of weights of 2,000 characters, more than a pipe holds.
+  {
+    printf 'species'
+    for ((c = 1; c <= 2000; c++)); do printf ',c%d' "$c"; done
+    printf '\n'
+    for species in Apis Bombus Melipona; do
+      printf '%s' "$species"
+      for ((c = 1; c <= 2000; c++)); do printf ',s%d' $(((c + ${#species}) % 3)); done
+      printf '\n'
+    done
+  } > big.csv
+  old_outputs
+  "${run[@]}" weigh --plot chart.svg --answers answers.txt big.csv 2> err | head -c 1 > /dev/null
+  status=${PIPESTATUS[0]}
+  expect_run "a reader that goes away (| head -c 1)" "$sigpipe" ""
+  expect_unchanged "| head -c 1" chart.svg answers.txt
+  expect_no_temporary "| head -c 1" .
+  ;;
+
+*)
+  echo "unknown group $group"
+  exit 1
+  ;;
+esac
+[ "$failed" -eq 0 ] && echo "passed"
+exit "$failed"
