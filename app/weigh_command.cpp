@@ -11,6 +11,7 @@
 #include "app/failure.h"
 #include "app/input_file.h"
 #include "app/option_checks.h"
+#include "app/progress_line.h"
 #include "app/replacement_file.h"
 #include "app/weigh_outputs.h"
 #include "datafile/data_file_error.h"
@@ -95,7 +96,12 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   if (is_nexus(input, command.request.source)) check_options_for_nexus(command);
   datafile::WeighRequest request = command.request;
   request.write.terminal = outputs.front().to_standard_output() && streams.out_terminal;
+  ProgressLine progress(streams.err, progress_wanted(streams.err_terminal));
+  request.weighing.progress = [&progress](std::size_t done, std::size_t total) {
+    progress.update(done, total);
+  };
   const datafile::WeighOutcome outcome = datafile::run_weigh(request, input);
+  progress.clear();
   if (!outcome.read) throw Failure(outcome.failure);
   if (!write_outputs(outputs, files, outcome, streams)) return 2;
   for (const std::string& warning : outcome.warnings) say(streams, warning);

@@ -2,11 +2,15 @@
 // which line, and what reaches the request of a run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/command_line.h"
 #include "app/failure.h"
+#include "app/progress_line.h"
 #include "app/terminal_text.h"
 #include "tests/support/test_streams.h"
 
@@ -265,6 +269,35 @@ TEST(CommandLine, NamesReachATerminalEscapedAndAFileAsTheyAre) {
   EXPECT_EQ(run({"weigh", name}, false).err, "taxweight: " + name + reason);
   EXPECT_EQ(run({"weigh", "--\x1b[2J"}, true).err,
             "taxweight: unknown option \"--\\033[2J\"; see taxweight --help\n");
+}
+
+TEST(ProgressLine, ShownOnATerminalAfterASecondAndClearedAtTheEnd) {
+  {
+    test_support::StringSink err;
+    ProgressLine hidden(err, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    hidden.update(1, 2);
+    hidden.clear();
+    EXPECT_EQ(err.bytes, "");  // a pipe, a file or CI
+  }
+  test_support::StringSink err;
+  {
+    ProgressLine line(err, true);
+    line.update(1, 3);  // within the first second: nothing yet
+    EXPECT_EQ(err.bytes, "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    line.update(2, 3);
+    EXPECT_EQ(err.bytes, "\rtaxweight: weighed 2 of 3 characters\033[K");
+  }  // cleared when the run ends
+  EXPECT_EQ(err.bytes, "\rtaxweight: weighed 2 of 3 characters\033[K\r\033[K");
+  const char* const ci = std::getenv("CI");
+  const std::string was = ci == nullptr ? "" : ci;
+  ::setenv("CI", "true", 1);
+  EXPECT_FALSE(progress_wanted(true));
+  ::unsetenv("CI");
+  EXPECT_TRUE(progress_wanted(true));
+  EXPECT_FALSE(progress_wanted(false));
+  if (ci != nullptr) ::setenv("CI", was.c_str(), 1);
 }
 
 }  // namespace
