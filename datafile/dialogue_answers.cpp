@@ -31,12 +31,20 @@ std::string quoted_name(const std::string& name) {
 void line(std::string& out, const std::string& answer) { out += answer + '\n'; }
 
 // Why a character cannot go into the answers, or empty.
+// "more than 100 species": the dialogue's limit of `what`.
+std::string beyond(std::int32_t limit, const char* what) {
+  std::string text = "more than ";
+  text += std::to_string(limit);
+  text += what;
+  return text;
+}
+
 std::string answer_obstacle(const Study& study, const Character& c, const CharacterWeight& w,
                             CharacterKind mode) {
   if (c.kind != mode) return kind_name(c.kind) + ", and the run is " + kind_name(mode);
   if (!w.weighed) return "not weighed";
   if (study.species.size() > static_cast<std::size_t>(weighting::kMaxSpecies)) {
-    return "more than " + std::to_string(weighting::kMaxSpecies) + " species";
+    return beyond(weighting::kMaxSpecies, " species");
   }
   if (mode == CharacterKind::discrete) {
     if (w.left_out > 0) return "not every species coded";
@@ -46,7 +54,7 @@ std::string answer_obstacle(const Study& study, const Character& c, const Charac
   if (w.left_out > 0) return "not every species measured";
   if (w.specimens < 0) return "specimens per species differ";
   if (w.specimens > weighting::kMaxSpecimens) {
-    return "more than " + std::to_string(weighting::kMaxSpecimens) + " specimens";
+    return beyond(weighting::kMaxSpecimens, " specimens");
   }
   return {};
 }
