@@ -6,18 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "datafile/table_hash.h"
+
 namespace taxweight::datafile::table {
 
 // A hash index of texts held elsewhere, by their ids (0, 1, 2, ...): the
 // caller keeps the texts and tells the index how to find one by id. Each
-// entry costs 8 bytes a slot, at most half the slots full.
+// entry costs 8 bytes a slot, at most half the slots full. The hash is keyed
+// per run (keyed_hash), so no choice of texts can make them collide on
+// purpose; its low 32 bits place the slot and are kept there.
 class TextIndex {
  public:
   // The id of `text`; when it is new, `fresh` is recorded for it and
@@ -25,7 +28,7 @@ class TextIndex {
   template <typename TextOf>
   std::int32_t find_or_add(std::string_view text, std::int32_t fresh, const TextOf& text_of) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const auto hash = static_cast<std::uint32_t>(keyed_hash(text));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];

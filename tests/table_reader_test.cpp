@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -527,6 +528,29 @@ TEST(TableHostile, InvalidUtf8NamesPassThrough) {
   EXPECT_EQ(study.species, (std::vector<std::string>{"\xc3\x28 bad", "\xe2\x82 worse"}));
   ASSERT_EQ(study.characters.size(), 1u);
   expect_discrete(study.characters[0], "\xff\xfe colour", {"red", "\x80"}, {0, 1});
+}
+
+// The names of the benchmark of crafted species names all have one hash
+// under libstdc++'s std::hash, so that the benchmark keeps its teeth; the
+// reader, whose hash is keyed per run, tells every one apart.
+TEST(TableHostile, NamesCraftedToCollideUnderStdHash) {
+  const std::vector<std::string> names = test_support::colliding_names(5000);
+  std::string table = "species,setae\n";
+  for (const std::string& name : names) table += name + ",1\n" + name + ",2\n";
+  const Study study = read_bytes(table);
+  EXPECT_EQ(study.species, names);
+  ASSERT_EQ(study.characters.size(), 1u);
+  EXPECT_EQ(by_species(study.characters[0]),
+            std::vector<std::vector<float>>(names.size(), {1.0f, 2.0f}));
+#if defined(__GLIBCXX__) && UINTPTR_MAX == UINT64_MAX
+  const std::size_t hash = std::hash<std::string_view>{}(names.front());
+  for (const std::string& name : names) {
+    ASSERT_EQ(name.size(), 16u);
+    ASSERT_EQ(std::hash<std::string_view>{}(name), hash) << name;
+  }
+#else
+  GTEST_SKIP() << "the names are made for libstdc++'s hash of 64 bits";
+#endif
 }
 
 TEST(TableHostile, AMillionSpeciesOfOneSpecimenEach) {
