@@ -50,6 +50,15 @@ inline bool same_character(const datafile::Character& a, const datafile::Charact
          a.notes == b.notes && a.unreadable == b.unreadable;
 }
 
+inline bool same_warnings(const datafile::Study& a, const datafile::Study& b) {
+  if (a.warnings.size() != b.warnings.size()) return false;
+  for (std::size_t i = 0; i < a.warnings.size(); ++i) {
+    if (a.warnings[i].line != b.warnings[i].line || a.warnings[i].text != b.warnings[i].text)
+      return false;
+  }
+  return true;
+}
+
 inline bool same_study(const datafile::Study& a, const datafile::Study& b) {
   if (a.species != b.species || a.notes != b.notes || a.characters.size() != b.characters.size())
     return false;

@@ -36,12 +36,15 @@ using test_support::TableBytes;
 using namespace std::string_literals;
 
 constexpr std::int32_t kOut = datafile::DiscreteData::kMissing;
+constexpr std::int32_t kDis = datafile::DiscreteData::kDisagree;
 const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
 
 Study read_bytes(std::string_view bytes, TableOptions options = {},
-                 std::size_t block = datafile::table::kBlockBytes) {
+                 std::size_t block = datafile::table::kReadBytes) {
   TableBytes table(bytes, true);
-  return datafile::table::read_table_in_blocks(table.input, options, block);
+  datafile::table::ScanTuning tuning;
+  tuning.block_bytes = block;
+  return datafile::table::read_table_tuned(table.input, options, tuning);
 }
 Study read_fixture(const std::string& name, TableOptions options = {}) {
   return read_bytes(file_bytes(kFixtures + "/" + name), options);
@@ -135,7 +138,7 @@ TEST(TableFixtures, ByteOrderMarkCrLfAndBlankLinesAtTheEnd) {
 }
 
 // Rows of a species that agree give its state (missing rows aside); rows
-// that disagree leave it out, with a note. The states are those of the
+// that disagree give kDisagree, with a note. The states are those of the
 // species weighed, in the order the file first shows them: "black" comes
 // first, on a row of Polistes, which is left out.
 TEST(TableFixtures, DisagreeingRowsAndTheOrderOfStates) {
@@ -143,28 +146,34 @@ TEST(TableFixtures, DisagreeingRowsAndTheOrderOfStates) {
   EXPECT_EQ(study.species, (std::vector<std::string>{"Polistes dominula", "Vespula vulgaris",
                                                      "Vespa crabro", "Dolichovespula media"}));
   ASSERT_EQ(study.characters.size(), 1u);
-  expect_discrete(study.characters[0], "caste colour", {"black", "yellow"}, {kOut, 1, 0, kOut},
+  expect_discrete(study.characters[0], "caste colour", {"black", "yellow"}, {kDis, 1, 0, kOut},
                   {"Polistes dominula: rows disagree (black, red)"});
 }
 
 TEST(TableFixtures, ForcedDiscreteMakesEveryDistinctTextAState) {
   const Study study = read_fixture("bee_specimens.csv", {CharacterKind::discrete});
   ASSERT_EQ(study.characters.size(), 3u);
-  expect_discrete(study.characters[0], "wing length (mm)", {}, {kOut, kOut},
+  expect_discrete(study.characters[0], "wing length (mm)", {}, {kDis, kDis},
                   {"Apis mellifera: rows disagree (9.1, 9.3, 9.2)",
                    "Bombus terrestris: rows disagree (12.0, 11.8)"});
-  expect_discrete(study.characters[1], "tergite hairs", {"12"}, {0, kOut},
+  expect_discrete(study.characters[1], "tergite hairs", {"12"}, {0, kDis},
                   {"Bombus terrestris: rows disagree (14, 15)"});
   expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
 }
 
-TEST(TableFixtures, ForcedContinuousLeavesATextColumnUnreadableWithItsCell) {
+// Forced continuous, a cell that is not a number is missing data: a column
+// of texts has no measurements left, with one warning at its first cell.
+TEST(TableFixtures, ForcedContinuousReadsTextsAsMissingWithAWarning) {
   const Study study = read_fixture("ground_beetles.tsv", {CharacterKind::continuous});
   ASSERT_EQ(study.characters.size(), 3u);
-  EXPECT_EQ(study.characters[0].kind, CharacterKind::continuous);
-  EXPECT_EQ(study.characters[0].unreadable, "line 2: \"green\" is not a number");
+  expect_continuous(study.characters[0], "elytra colour", {{}, {}, {}, {}});
   expect_continuous(study.characters[1], "antennal segments", {{11.0f}, {11.0f}, {}, {10.0f}});
   expect_continuous(study.characters[2], "pronotum length (mm)", {{2.5f}, {2.1f}, {1.8f}, {2.5f}});
+  ASSERT_EQ(study.warnings.size(), 1u);
+  EXPECT_EQ(study.warnings[0].line, 2);
+  EXPECT_EQ(study.warnings[0].text,
+            "\"green\" in the column \"elytra colour\" is not a number: read as missing data, "
+            "and so are 3 more cells of the column");
 }
 
 // A column's kind is known at the end: a text after measurements makes it
@@ -176,8 +185,9 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
         "species,setae\nLasius niger,11\nLasius niger,11\nMyrmica rubra,12\n"
         "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
     ASSERT_EQ(study.characters.size(), 1u);
-    expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kOut, 1},
-                    {"Myrmica rubra: rows disagree (12, n.d.)"});
+    expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kDis, 1},
+                    {"read as discrete: \"n.d.\" on line 5 is not a number",
+                     "Myrmica rubra: rows disagree (12, n.d.)"});
   }
   {
     const Study study =
@@ -189,7 +199,7 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
     const Study study =
         read_bytes("species,ratio\nLasius niger,1.5\nLasius niger,inf\nMyrmica rubra,nan\n");
     ASSERT_EQ(study.characters.size(), 1u);
-    expect_discrete(study.characters[0], "ratio", {"nan"}, {kOut, 0},
+    expect_discrete(study.characters[0], "ratio", {"nan"}, {kDis, 0},
                     {"Lasius niger: rows disagree (1.5, inf)"});
   }
 }
@@ -399,7 +409,8 @@ TEST(TableSecondReading, ALateTextInAFileIsReadAgain) {
   }
   states.push_back("n.d.");
   state_of.push_back(300);
-  expect_discrete(study.characters[0], "shell height", states, state_of);
+  expect_discrete(study.characters[0], "shell height", states, state_of,
+                  {"read as discrete: \"n.d.\" on line 602 is not a number"});
 }
 
 TEST(TableSecondReading, ALateTextOnAPipeLeavesTheCharacterUnreadable) {
