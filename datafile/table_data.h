@@ -105,8 +105,7 @@ std::string shown(std::string_view text);
 std::vector<std::size_t> fill_characters(TableData& data, Study& study);
 
 // A discrete character from a column's text ids, when they are all there.
-void fill_discrete(Character& character, Column& column, const TableData& data,
-                   const Study& study);
+void fill_discrete(Character& character, Column& column, const TableData& data, const Study& study);
 
 // Why a column that needed a second reading is discrete: its first cell that
 // is not a number.

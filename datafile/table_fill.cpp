@@ -92,20 +92,27 @@ void fill_from_ids(Character& character, const IdArray& ids, ToId to_id,
 }
 
 // A continuous character: each species' measurements, in row order. When
-// each species' rows follow each other, that is the order of the file.
+// each species' rows follow each other (`rows_of` then holds each species'
+// rows), that is the order of the file.
 void fill_continuous(Character& character, const Column& column, const TableData& data,
-                     const Study& study) {
+                     const Study& study, const std::vector<std::size_t>& rows_of) {
   character.kind = CharacterKind::continuous;
   const std::size_t species = study.species.size();
   std::vector<std::size_t>& start = character.continuous.start;
   std::vector<float>& values = character.continuous.values;
   start.assign(species + 1, 0);
-  if (data.grouped) {
+  if (data.grouped) {  // the values as they stand, the missing left out
     values.reserve(column.measured);
-    column.values.for_each([&](std::size_t row, float value) {
-      if (std::isnan(value)) return;
-      values.push_back(value);
-      ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
+    prepare_pages(values.data(), column.measured * sizeof(float));
+    for (std::size_t s = 0; s < species; ++s) start[s + 1] = rows_of[s];
+    column.values.for_each_chunk([&](std::size_t first, const float* chunk, std::size_t n) {
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!std::isnan(chunk[k])) {
+          values.push_back(chunk[k]);
+        } else {
+          --start[static_cast<std::size_t>(data.species_of_row[first + k]) + 1];
+        }
+      }
     });
     for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
     return;
@@ -114,6 +121,8 @@ void fill_continuous(Character& character, const Column& column, const TableData
     if (!std::isnan(value)) ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
   });
   for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
+  values.reserve(start[species]);
+  prepare_pages(values.data(), start[species] * sizeof(float));
   values.resize(start[species]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   column.values.for_each([&](std::size_t row, float value) {
@@ -128,10 +137,9 @@ void looks_numeric_note(Character& character, const Column& column, const TableD
   if (data.options.forced_kind || column.first_text.empty() || column.numbers <= column.others) {
     return;
   }
-  character.notes.insert(character.notes.begin(), "read as discrete: " + shown(column.first_text) +
-                                                      " on line " +
-                                                      std::to_string(column.first_line) +
-                                                      " is not a number");
+  character.notes.insert(character.notes.begin(),
+                         "read as discrete: " + shown(column.first_text) + " on line " +
+                             std::to_string(column.first_line) + " is not a number");
 }
 
 // The warning of a forced-continuous column whose texts were read as missing.
@@ -181,6 +189,10 @@ void fill_discrete(Character& character, Column& column, const TableData& data,
 std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
   std::vector<std::size_t> second;
   const std::optional<CharacterKind> forced = data.options.forced_kind;
+  std::vector<std::size_t> rows_of(data.grouped ? study.species.size() : 0);
+  data.species_of_row.for_each([&rows_of](std::size_t, std::int32_t s) {
+    if (!rows_of.empty()) ++rows_of[static_cast<std::size_t>(s)];
+  });
   study.characters.resize(data.columns.size());
   for (std::size_t c = 0; c < data.columns.size(); ++c) {
     Column& column = data.columns[c];
@@ -192,10 +204,11 @@ std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
       case Mode::texts: fill_discrete(character, column, data, study); break;
       case Mode::measurements:
         if (forced == CharacterKind::continuous || (!forced && data.repeated)) {
-          fill_continuous(character, column, data, study);
+          fill_continuous(character, column, data, study, rows_of);
           if (column.dropped > 0) study.warnings.push_back(dropped_warning(column, character.name));
         } else {
-          fill_discrete(character, column, data, study);  // its texts were kept: no species came twice
+          fill_discrete(character, column, data,
+                        study);  // its texts were kept: no species came twice
         }
         break;
       case Mode::second_reading:

@@ -84,8 +84,7 @@ std::string difference(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string spelling_key(std::string_view name) {
-  const std::optional<std::string> folded =
-      mapped(name, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+  const std::optional<std::string> folded = mapped(name, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
   if (!folded) return std::string(name);
   return std::string(without_blanks(*folded));
 }

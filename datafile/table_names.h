@@ -31,7 +31,7 @@ class SpellingIndex {
 
  private:
   TextDictionary keys_;
-  std::vector<std::int32_t> first_;      // the first species of each key
+  std::vector<std::int32_t> first_;       // the first species of each key
   std::vector<std::int64_t> first_line_;  // its first row's line
 };
 

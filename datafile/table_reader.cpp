@@ -23,10 +23,11 @@ namespace table {
 
 namespace {
 
-// The line of a row's cell in `field`.
-std::int64_t cell_line(const RowBatch& batch, std::size_t row, std::size_t columns,
-                       std::size_t field) {
-  return batch.cell_lines.empty() ? batch.lines[row] : batch.cell_lines[row * columns + field];
+// The line of a row's cell of character `c`.
+std::int64_t cell_line(const RowBatch& batch, std::size_t row, std::size_t characters,
+                       std::size_t c) {
+  return batch.cell_lines.empty() ? batch.lines[row]
+                                  : batch.cell_lines[row * (characters + 1) + 1 + c];
 }
 
 class FirstReading final : public RowSink {
@@ -48,25 +49,32 @@ class FirstReading final : public RowSink {
     }
   }
 
+  // The species of every row first, then each column down the batch: a
+  // column's cells in row order, as the file has them. The one thing a row's
+  // species tells the columns, that some species has come twice, reaches
+  // each column at that row.
   void rows(const RowBatch& batch) override {
-    const std::size_t columns = data_.layout.columns;
-    const std::size_t species_field = data_.layout.species;
-    const std::vector<std::uint32_t>& fields = data_.layout.characters;
-    const std::size_t characters = fields.size();
-    Column* const column = data_.columns.data();
-    for (std::size_t r = 0; r < batch.rows(); ++r) {
-      const std::string_view* const cells = batch.cells.data() + r * columns;
-      const float* const values = batch.values.data() + r * characters;
-      species(cells[species_field], batch.lines[r]);
-      for (std::size_t c = 0; c < characters; ++c) {
-        Column& col = column[c];
-        const float value = values[c];
-        if (col.mode == Mode::measurements && col.ids == Ids::none && !std::isnan(value)) {
-          col.values.push_back(value);  // the common cell
-          ++col.measured;
+    const std::size_t characters = data_.columns.size();
+    const std::size_t stride = characters + 1;
+    const std::size_t rows = batch.rows();
+    std::size_t repeat_row = data_.repeated ? 0 : rows;
+    for (std::size_t r = 0; r < rows; ++r) {
+      species(batch.cells[r * stride], batch.lines[r]);
+      if (data_.repeated && repeat_row == rows) repeat_row = r;
+    }
+    for (std::size_t c = 0; c < characters; ++c) {
+      Column& column = data_.columns[c];
+      const float* const values = batch.values.data() + c;
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (r == repeat_row) after_repeat(column);
+        const float value = values[r * characters];
+        if (column.mode == Mode::measurements && column.ids == Ids::none && !std::isnan(value)) {
+          column.values.push_back(value);  // the common cell
+          ++column.measured;
           continue;
         }
-        cell(col, value, cells[fields[c]], batch, r, fields[c]);
+        cell(column, value, batch.cells[r * stride + 1 + c], cell_line(batch, r, characters, c),
+             r >= repeat_row);
       }
     }
   }
@@ -81,7 +89,8 @@ class FirstReading final : public RowSink {
     const std::int32_t id = data_.species_id(study_, name);
     if (static_cast<std::size_t>(id) == study_.species.size()) {
       study_.species.emplace_back(name);
-      if (std::optional<std::string> warning = data_.spellings.add(name, id, line, study_.species)) {
+      if (std::optional<std::string> warning =
+              data_.spellings.add(name, id, line, study_.species)) {
         study_.warnings.push_back({line, std::move(*warning)});
       }
     } else if (!data_.repeated) {
@@ -95,15 +104,14 @@ class FirstReading final : public RowSink {
 
   // A species has come twice: columns of measurements will be continuous
   // unless a text comes, so their many texts need not be kept.
-  void note_repeat() {
-    data_.repeated = true;
-    for (Column& column : data_.columns) {
-      if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
-    }
+  void note_repeat() { data_.repeated = true; }
+  static void after_repeat(Column& column) {
+    if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
   }
 
-  void cell(Column& column, float value, std::string_view text, const RowBatch& batch,
-            std::size_t row, std::size_t field) {
+  // A cell other than the common one; `repeated`: some species has come
+  // twice by its row.
+  void cell(Column& column, float value, std::string_view text, std::int64_t line, bool repeated) {
     const bool number = !std::isnan(value);
     const bool missing = is_missing_value(value);
     switch (column.mode) {
@@ -111,13 +119,13 @@ class FirstReading final : public RowSink {
         if (number) {
           column.values.push_back(value);
           ++column.measured;
-          if (column.ids != Ids::none) add_text(column, text);
+          if (column.ids != Ids::none) add_text(column, text, repeated);
         } else if (missing) {
           column.values.push_back(std::numeric_limits<float>::quiet_NaN());
           if (column.ids == Ids::narrow) column.narrow.push_back(kNarrowMissing);
           if (column.ids == Ids::wide) column.wide.push_back(kMissingId);
         } else {
-          not_a_measurement(column, text, cell_line(batch, row, data_.layout.columns, field));
+          not_a_measurement(column, text, line);
         }
         return;
       case Mode::texts:
@@ -130,13 +138,13 @@ class FirstReading final : public RowSink {
     }
   }
 
-  void add_text(Column& column, std::string_view text) {
+  static void add_text(Column& column, std::string_view text, bool repeated) {
     const std::int32_t id = column.texts.intern(text);
     if (column.ids == Ids::wide) {
       column.wide.push_back(id);
     } else if (id < kNarrowTexts) {
       column.narrow.push_back(static_cast<std::uint8_t>(id));
-    } else if (data_.repeated) {
+    } else if (repeated) {
       column.drop_texts();  // continuous, unless a text comes later
     } else {
       column.widen();
@@ -182,19 +190,17 @@ class SecondReading final : public RowSink {
     choose_columns(names, data_.options, line, layout);
   }
   void rows(const RowBatch& batch) override {
-    const std::size_t columns = data_.layout.columns;
-    const std::vector<std::uint32_t>& fields = data_.layout.characters;
+    const std::size_t characters = data_.columns.size();
     for (std::size_t r = 0; r < batch.rows(); ++r) {
-      const std::string_view* const cells = batch.cells.data() + r * columns;
-      const std::string_view name = cells[data_.layout.species];
+      const std::string_view* const cells = batch.cells.data() + r * (characters + 1);
       if (row_ >= data_.species_of_row.size() ||
-          data_.species_id(study_, name) != data_.species_of_row[row_]) {
+          data_.species_id(study_, cells[0]) != data_.species_of_row[row_]) {
         changed(batch.lines[r]);
       }
-      for (std::size_t c = 0; c < fields.size(); ++c) {
+      for (std::size_t c = 0; c < characters; ++c) {
         Column& column = data_.columns[c];
         if (column.mode != Mode::second_reading) continue;
-        const std::string_view text = cells[fields[c]];
+        const std::string_view text = cells[1 + c];
         column.wide.push_back(is_missing(text) ? kMissingId : column.texts.intern(text));
       }
       ++row_;

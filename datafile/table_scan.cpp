@@ -81,20 +81,19 @@ std::size_t past_line_end(const char* data, std::size_t at, std::size_t size) {
 // header's, or a data row's first layout.columns), their lines, and what is
 // known of the rest.
 struct TableScanner::CsvRow {
-  std::string bytes;               // the kept cells, end to end, trimmed
-  std::vector<std::size_t> ends;   // of each kept cell in `bytes`
+  std::string bytes;                // the kept cells, end to end, trimmed
+  std::vector<std::size_t> ends;    // of each kept cell in `bytes`
   std::vector<std::int64_t> lines;  // of each kept cell
-  std::size_t found = 0;           // fields so far
-  bool more_text = false;          // a field beyond those kept is not empty
-  bool any_text = false;           // some field is not empty
-  bool species_empty = false;      // the species cell has come, empty
+  std::size_t found = 0;            // fields so far
+  bool any_text = false;            // some field is not empty
+  bool species_empty = false;       // the species cell has come, empty
 
   void clear() {
     bytes.clear();
     ends.clear();
     lines.clear();
     found = 0;
-    more_text = any_text = species_empty = false;
+    any_text = species_empty = false;
   }
   std::string_view cell(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends[i - 1];
@@ -272,16 +271,16 @@ void TableScanner::split_region(std::string_view text) {
     deliver(batches_[i], line_);
     line_ += batches_[i].line_ends;
   };
-  const std::size_t threads = std::min<std::size_t>(
-      static_cast<std::size_t>(tuning_.jobs), pieces.size());
+  const std::size_t threads =
+      std::min<std::size_t>(static_cast<std::size_t>(tuning_.jobs), pieces.size());
   if (threads <= 1) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       split(i);
       take(i);
     }
   } else {
-    if (!workers_) workers_ = std::make_unique<SplitWorkers>(
-        static_cast<std::size_t>(tuning_.jobs) - 1);
+    if (!workers_)
+      workers_ = std::make_unique<SplitWorkers>(static_cast<std::size_t>(tuning_.jobs) - 1);
     workers_->run(pieces.size(), split, take);
   }
   after_cr_ = text.back() == '\r';
@@ -381,7 +380,6 @@ void TableScanner::csv_field(std::string_view raw) {
       fail(csv_row_line_, "a header longer than 16 MiB");
     }
   } else if (index >= rows_layout_.columns) {
-    row.more_text = row.more_text || !cell.empty();
     if (row.species_empty && row.any_text) fail(csv_row_line_, no_species_fault(rows_layout_));
     return;
   } else {
@@ -413,17 +411,14 @@ void TableScanner::csv_row() {
     row.clear();
     return;
   }
+  const bool species_empty = rows_layout_.species < kept && cells[rows_layout_.species].empty();
   std::string fault;
-  const RowKind kind = judge_row(cells.data(), row.found, row.more_text, rows_layout_, fault);
+  const RowKind kind = judge_row(row.found, row.any_text, species_empty, rows_layout_, fault);
   if (kind == RowKind::fault) fail(csv_row_line_, fault);
   if (kind == RowKind::keep) {
-    RowBatch& batch = csv_batch_;
-    batch.clear();
-    batch.cells = std::move(cells);
-    batch.lines.push_back(csv_row_line_);
-    batch.cell_lines.assign(row.lines.begin(), row.lines.end());
-    add_values(batch.cells.data(), rows_layout_, batch);
-    deliver(batch, 0);  // its lines are the file's already
+    csv_batch_.clear();
+    add_row(cells.data(), row.lines.data(), csv_row_line_, rows_layout_, csv_batch_);
+    deliver(csv_batch_, 0);  // its lines are the file's already
   }
   row.clear();
 }

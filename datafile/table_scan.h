@@ -53,9 +53,9 @@ Layout detect_layout(DataInput& input);
 // How a reading goes about its work; the results are the same whatever it
 // is. The tests and the fuzzer compare the ways.
 struct ScanTuning {
-  std::size_t block_bytes = kReadBytes;  // read at a time; a longer line goes through libcsv
-  bool split_directly = true;            // false: every line through libcsv
-  std::int32_t jobs = 1;                 // threads that split lines, the caller's included
+  std::size_t block_bytes = kReadBytes;   // read at a time; a longer line goes through libcsv
+  bool split_directly = true;             // false: every line through libcsv
+  std::int32_t jobs = 1;                  // threads that split lines, the caller's included
   std::size_t piece_bytes = kPieceBytes;  // lines split as one batch, about
 };
 
@@ -122,18 +122,18 @@ class TableScanner {
   std::unique_ptr<SplitWorkers> workers_;
   std::vector<RowBatch> batches_;  // of the pieces of a region
   RowBatch csv_batch_;             // the row libcsv has just ended
-  std::exception_ptr failure_;  // thrown inside a libcsv callback, thrown again outside
+  std::exception_ptr failure_;     // thrown inside a libcsv callback, thrown again outside
   RowLayout rows_layout_;
 
-  std::int64_t line_ = 1;        // the line of the next byte
-  bool after_cr_ = false;        // the last byte taken was a CR (an LF next ends no line)
+  std::int64_t line_ = 1;          // the line of the next byte
+  bool after_cr_ = false;          // the last byte taken was a CR (an LF next ends no line)
   bool last_line_by_csv_ = false;  // the last line went to libcsv (so does the LF of its CR LF)
-  bool streaming_ = false;       // a line longer than the buffer is going to libcsv
-  bool csv_mid_row_ = false;     // libcsv is inside a quoted field that spans lines
-  std::uint64_t bytes_ = 0;      // bytes read, the byte-order mark not counted
-  std::size_t line_bytes_ = 0;   // of the line being fed to libcsv, so far
-  std::size_t quote_at_ = 0;     // the next quote at or after a position, or the size
-  std::size_t nul_at_ = 0;       // the same for a NUL byte
+  bool streaming_ = false;         // a line longer than the buffer is going to libcsv
+  bool csv_mid_row_ = false;       // libcsv is inside a quoted field that spans lines
+  std::uint64_t bytes_ = 0;        // bytes read, the byte-order mark not counted
+  std::size_t line_bytes_ = 0;     // of the line being fed to libcsv, so far
+  std::size_t quote_at_ = 0;       // the next quote at or after a position, or the size
+  std::size_t nul_at_ = 0;         // the same for a NUL byte
   bool in_header_ = true;
   std::int64_t header_line_ = 1;
   std::int64_t row_line_ = 1;      // of the last row delivered

@@ -1,9 +1,13 @@
-// Rows from lines without quotes: split on the delimiter with memchr, the
-// cells trimmed, each character cell's value read in the same pass.
+// Rows from lines without quotes, in one pass over each cell: a cell of the
+// characters that is a plain decimal ending at the delimiter is read as its
+// bytes are found; any other cell is found with memchr, trimmed and read by
+// cell_value.
 #include "datafile/table_split.h"
 
 #include <cstring>
+#include <limits>
 
+#include "console/plain_decimal.h"
 #include "datafile/table_cells.h"
 
 namespace taxweight::datafile::table {
@@ -24,26 +28,29 @@ std::string no_species_fault(const RowLayout& layout) {
          "\" is empty";
 }
 
-RowKind judge_row(const std::string_view* cells, std::size_t found, bool more_text,
-                  const RowLayout& layout, std::string& fault) {
-  const std::size_t stored = found < layout.columns ? found : layout.columns;
-  bool any_text = more_text;
-  for (std::size_t i = 0; i < stored && !any_text; ++i) any_text = !cells[i].empty();
+RowKind judge_row(std::size_t found, bool any_text, bool species_empty, const RowLayout& layout,
+                  std::string& fault) {
   if (!any_text) return RowKind::blank;
-  if (layout.species < stored && cells[layout.species].empty()) {
+  if (species_empty) {
     fault = no_species_fault(layout);
     return RowKind::fault;
   }
   if (found != layout.columns) {
-    fault = std::to_string(found) + (found == 1 ? " field" : " fields") +
-            " where the header has " + std::to_string(layout.columns);
+    fault = std::to_string(found) + (found == 1 ? " field" : " fields") + " where the header has " +
+            std::to_string(layout.columns);
     return RowKind::fault;
   }
   return RowKind::keep;
 }
 
-void add_values(const std::string_view* cells, const RowLayout& layout, RowBatch& batch) {
+void add_row(const std::string_view* cells, const std::int64_t* cell_lines, std::int64_t line,
+             const RowLayout& layout, RowBatch& batch) {
+  batch.lines.push_back(line);
+  batch.cells.push_back(cells[layout.species]);
+  batch.cell_lines.push_back(cell_lines[layout.species]);
   for (const std::uint32_t field : layout.characters) {
+    batch.cells.push_back(cells[field]);
+    batch.cell_lines.push_back(cell_lines[field]);
     batch.values.push_back(cell_value(cells[field], layout.decimal_comma));
   }
 }
@@ -61,45 +68,74 @@ const char* line_end(const char* p, const char* end, bool cr) {
   return stop;
 }
 
+// The next delimiter in [p, end), or end.
+const char* field_end(const char* p, const char* end, char delimiter) {
+  const void* d = std::memchr(p, delimiter, static_cast<std::size_t>(end - p));
+  return d != nullptr ? static_cast<const char*>(d) : end;
+}
+
 // Splits one line into the batch; false when it is a fault.
-bool split_line(const char* p, const char* end, std::int64_t line, const RowLayout& layout,
+bool split_line(const char* p, const char* const end, std::int64_t line, const RowLayout& layout,
                 RowBatch& batch) {
-  const std::size_t base = batch.cells.size();
-  batch.cells.resize(base + layout.columns);
-  std::string_view* const cells = batch.cells.data() + base;
+  constexpr std::uint32_t kNoMore = std::numeric_limits<std::uint32_t>::max();
+  const std::size_t characters = layout.characters.size();
+  const char delimiter = layout.delimiter;
+  const char mark = layout.decimal_comma ? ',' : '.';
+  const std::size_t cells_at = batch.cells.size();
+  const std::size_t values_at = batch.values.size();
+  batch.cells.resize(cells_at + 1 + characters);
+  batch.values.resize(values_at + characters);
+  std::string_view* const cells = batch.cells.data() + cells_at;
+  float* const values = batch.values.data() + values_at;
   std::size_t found = 0;
-  bool more_text = false;
+  std::size_t c = 0;  // the next character
+  std::uint32_t next = characters > 0 ? layout.characters[0] : kNoMore;
+  bool any_text = false;
+  bool species_empty = false;
   for (;;) {
-    const void* d = std::memchr(p, layout.delimiter, static_cast<std::size_t>(end - p));
-    const char* const stop = d != nullptr ? static_cast<const char*>(d) : end;
-    const std::string_view cell =
-        trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
-    if (found < layout.columns) {
-      cells[found] = cell;
-    } else if (!cell.empty()) {
-      more_text = true;
+    const char* stop = nullptr;
+    if (found == next) {
+      float value = 0.0f;
+      const char* const number = console::read_plain_decimal(p, end, value, mark);
+      if (number != nullptr && (number == end || *number == delimiter)) {  // the common cell
+        stop = number;
+        cells[1 + c] = std::string_view(p, static_cast<std::size_t>(stop - p));
+        values[c] = value;
+        any_text = true;
+      } else {
+        stop = field_end(p, end, delimiter);
+        const std::string_view cell =
+            trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
+        cells[1 + c] = cell;
+        values[c] = cell_value(cell, layout.decimal_comma);
+        any_text = any_text || !cell.empty();
+      }
+      next = ++c < characters ? layout.characters[c] : kNoMore;
+    } else {
+      stop = field_end(p, end, delimiter);
+      const std::string_view cell =
+          trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
+      any_text = any_text || !cell.empty();
+      if (found == layout.species) {
+        cells[0] = cell;
+        species_empty = cell.empty();
+      }
     }
     ++found;
-    if (d == nullptr) break;
+    if (stop == end) break;
     p = stop + 1;
   }
-  if (found == 1 && cells[0].empty()) {  // blanks alone: libcsv makes no row of them
-    batch.cells.resize(base);
+  std::string fault;
+  const RowKind kind = judge_row(found, any_text, species_empty, layout, fault);
+  if (kind == RowKind::keep) {
+    batch.lines.push_back(line);
     return true;
   }
-  std::string fault;
-  switch (judge_row(cells, found, more_text, layout, fault)) {
-    case RowKind::keep:
-      batch.lines.push_back(line);
-      add_values(cells, layout, batch);
-      return true;
-    case RowKind::blank: batch.cells.resize(base); return true;
-    case RowKind::fault:
-      batch.cells.resize(base);
-      batch.fault = RowFault{line, std::move(fault)};
-      return false;
-  }
-  return true;
+  batch.cells.resize(cells_at);
+  batch.values.resize(values_at);
+  if (kind == RowKind::blank) return true;
+  batch.fault = RowFault{line, std::move(fault)};
+  return false;
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ struct RowFault {
   std::string what;
 };
 
-// Rows in file order. Each row has layout.columns cells, trimmed of blanks,
+// Rows in file order. Each row keeps 1 + characters cells, trimmed of
+// blanks: its species cell, then its character cells in the layout's order;
 // and one value per character (cell_value). Lines are those of the piece of
 // the file the batch was split from, from 0, until the scanner makes them
 // the file's. A fault ends the batch: its rows before it are kept.
@@ -42,8 +43,8 @@ struct RowBatch {
   std::vector<std::string_view> cells;
   std::vector<float> values;
   std::vector<std::int64_t> lines;  // of each row
-  // The line of each cell, for a row whose cells lie on several lines (a
-  // quoted line break); empty when every cell is on its row's line.
+  // The line of each kept cell, for a row whose cells lie on several lines
+  // (a quoted line break); empty when every cell is on its row's line.
   std::vector<std::int64_t> cell_lines;
   std::int64_t line_ends = 0;  // in the piece: the line after it is line_ends
   std::optional<RowFault> fault;
@@ -53,27 +54,30 @@ struct RowBatch {
   void clear();
 };
 
-// What a row of found fields is. `cells` are its first min(found,
-// layout.columns) cells, trimmed; `more_text` says whether a cell beyond
-// those is not empty. A row whose cells are all empty is blank, and skipped
-// (spreadsheets export empty rows as ",,,"). Else a row whose species cell
-// is empty is a fault, and so is one with another number of fields than
-// the header. Returns the fault's text, or nothing.
+// What a row is, from what its cells showed: `found` fields, whether any
+// of them is not empty, and whether the species cell came and was empty. A
+// row whose cells are all empty is blank, and skipped (spreadsheets export
+// empty rows as ",,,"). Else a row whose species cell is empty is a fault,
+// and so is one with another number of fields than the header. A fault
+// leaves its text in `fault`.
 enum class RowKind { keep, blank, fault };
-RowKind judge_row(const std::string_view* cells, std::size_t found, bool more_text,
-                  const RowLayout& layout, std::string& fault);
+RowKind judge_row(std::size_t found, bool any_text, bool species_empty, const RowLayout& layout,
+                  std::string& fault);
 
 // The message of a row whose species cell is empty while another is not.
 std::string no_species_fault(const RowLayout& layout);
 
-// The values of a kept row's character cells, appended to batch.values.
-void add_values(const std::string_view* cells, const RowLayout& layout, RowBatch& batch);
+// A kept row given whole (layout.columns cells, trimmed, each on the line in
+// `cell_lines`), appended to the batch.
+void add_row(const std::string_view* cells, const std::int64_t* cell_lines, std::int64_t line,
+             const RowLayout& layout, RowBatch& batch);
 
 // Splits the lines of `text` into `batch`, as libcsv would split them: on
-// the delimiter, each cell trimmed of spaces and tabs; a line of blanks
-// alone is no row. `text` holds whole lines only, each ended by LF, CR LF or
-// a lone CR (the last may have no end, at the end of the file), and none
-// holds a quote or a NUL byte. Stops at the first fault.
+// the delimiter, each cell trimmed of spaces and tabs. `text` holds whole
+// lines only, each ended by LF, CR LF or a lone CR (the last may have no
+// end, at the end of the file), and none holds a quote or a NUL byte. A cell
+// that is a plain decimal (console/plain_decimal.h) is read as it is found.
+// Stops at the first fault.
 void split_lines(std::string_view text, const RowLayout& layout, RowBatch& batch);
 
 }  // namespace taxweight::datafile::table
