@@ -83,10 +83,27 @@ std::string difference(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string spelling_key(std::string_view name) {
+std::string spelling_key_by_utf8proc(std::string_view name) {
   const std::optional<std::string> folded = mapped(name, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
   if (!folded) return std::string(name);
   return std::string(without_blanks(*folded));
+}
+
+// ASCII is its own normal form; its case folding turns A to Z into a to z
+// and leaves every other byte; its blanks are tab to CR and the space.
+std::string spelling_key(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (const char c : name) {
+    if ((static_cast<unsigned char>(c) & 0x80) != 0) return spelling_key_by_utf8proc(name);
+    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t begin = 0;
+  std::size_t end = key.size();
+  while (begin < end && blank(key[begin])) ++begin;
+  while (end > begin && blank(key[end - 1])) --end;
+  return key.substr(begin, end - begin);
 }
 
 std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_t id,

@@ -20,6 +20,10 @@ namespace taxweight::datafile::table {
 // joiner and byte-order mark). A name that is not valid UTF-8 is its bytes.
 std::string spelling_key(std::string_view name);
 
+// spelling_key by utf8proc alone, for every name; spelling_key takes a
+// name of ASCII letters and signs by a shortcut that gives the same key.
+std::string spelling_key_by_utf8proc(std::string_view name);
+
 class SpellingIndex {
  public:
   // Records species `id`, new, named `name`, whose first row is on `line`.

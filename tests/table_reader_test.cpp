@@ -19,6 +19,7 @@
 
 #include "datafile/data_file_error.h"
 #include "datafile/table_cells.h"
+#include "datafile/table_names.h"
 #include "datafile/table_reader.h"
 #include "datafile/table_scan.h"
 #include "tests/support/seeded_random.h"
@@ -595,6 +596,27 @@ TEST(TableNotes, SpellingsThatDifferOnlyInFormCaseOrBlanks) {
 }
 
 // --- Ways of reading ------------------------------------------------------------
+
+// The key of an ASCII name without utf8proc is the key utf8proc gives: every
+// ASCII byte but NUL alone, and random names of them.
+TEST(TableWays, AsciiSpellingKeysAgreeWithUtf8proc) {
+  using datafile::table::spelling_key;
+  using datafile::table::spelling_key_by_utf8proc;
+  EXPECT_EQ(spelling_key(" \tApis MELLIFERA\v\r"), "apis mellifera");
+  for (int c = 1; c < 128; ++c) {
+    std::string name = "a";
+    name += static_cast<char>(c);
+    name += 'Z';
+    EXPECT_EQ(spelling_key(name), spelling_key_by_utf8proc(name)) << c;
+    EXPECT_EQ(spelling_key(name.substr(1)), spelling_key_by_utf8proc(name.substr(1))) << c;
+  }
+  test_support::SeededRandom random(11);
+  for (int i = 0; i < 20'000; ++i) {
+    std::string name(1 + random.below(12), ' ');
+    for (char& c : name) c = static_cast<char>(1 + random.below(127));
+    ASSERT_EQ(spelling_key(name), spelling_key_by_utf8proc(name)) << name;
+  }
+}
 
 // The plain decimals read in one pass against the full rule (from_chars),
 // bit for bit, over every text of up to 5 digits with 2 decimals and over
