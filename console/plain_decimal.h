@@ -26,24 +26,24 @@ inline const char* read_plain_decimal(const char* p, const char* end, float& val
   if (p == end) return nullptr;
   const bool negative = *p == '-';
   if (*p == '-' || *p == '+') ++p;
-  std::uint32_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool point = false;
-  for (; p != end; ++p) {
-    const char c = *p;
-    if (c >= '0' && c <= '9') {
-      if (++digits > 9) return nullptr;
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-      decimals += point ? 1 : 0;
-    } else if ((c == '.' || c == other_mark) && !point) {
-      point = true;
-    } else {
-      break;
+  // The digits before the mark, then those after it: two loops of one test
+  // a digit each, whose ends a processor foresees better than one loop's.
+  const auto digits = [&p, end](std::uint32_t& m) {
+    const char* const from = p;
+    for (; p != end && static_cast<unsigned char>(*p - '0') <= 9; ++p) {
+      m = m * 10 + static_cast<std::uint32_t>(*p - '0');
     }
+    return p - from;
+  };
+  std::uint32_t mantissa = 0;  // wraps past 9 digits, which are refused
+  const auto before = digits(mantissa);
+  std::ptrdiff_t after = 0;
+  if (p != end && (*p == '.' || *p == other_mark)) {
+    ++p;
+    after = digits(mantissa);
   }
-  if (digits == 0 || mantissa > (1u << 24)) return nullptr;
-  const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[decimals];
+  if (before + after == 0 || before + after > 9 || mantissa > (1u << 24)) return nullptr;
+  const float magnitude = static_cast<float>(mantissa) / kPowersOfTen[after];
   value = negative ? -magnitude : magnitude;
   return p;
 #else
