@@ -103,7 +103,6 @@ void fill_continuous(Character& character, const Column& column, const TableData
   start.assign(species + 1, 0);
   if (data.grouped) {  // the values as they stand, the missing left out
     values.reserve(column.measured);
-    prepare_pages(values.data(), column.measured * sizeof(float));
     for (std::size_t s = 0; s < species; ++s) start[s + 1] = rows_of[s];
     column.values.for_each_chunk([&](std::size_t first, const float* chunk, std::size_t n) {
       for (std::size_t k = 0; k < n; ++k) {
@@ -121,8 +120,6 @@ void fill_continuous(Character& character, const Column& column, const TableData
     if (!std::isnan(value)) ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
   });
   for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
-  values.reserve(start[species]);
-  prepare_pages(values.data(), start[species] * sizeof(float));
   values.resize(start[species]);
   std::vector<std::size_t> next(start.begin(), start.end() - 1);
   column.values.for_each([&](std::size_t row, float value) {

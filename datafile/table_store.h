@@ -17,24 +17,6 @@
 
 namespace taxweight::datafile::table {
 
-// Makes the pages of a large block that is about to be written in one call
-// (as huge pages where the system gives them), instead of one page fault
-// for every 4 KiB; a system that cannot leaves them to come as they are
-// touched.
-inline void prepare_pages(void* data, std::size_t bytes) {
-  constexpr std::size_t kPage = 4096;
-  constexpr std::size_t kWorth = std::size_t{1} << 20;
-  if (bytes < kWorth) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kPage - 1);
-  if (end <= begin) return;
-  void* const first = reinterpret_cast<void*>(begin);
-  ::madvise(first, end - begin, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-  ::madvise(first, end - begin, MADV_POPULATE_WRITE);
-#endif
-}
-
 // A hash index of texts held elsewhere, by their ids (0, 1, 2, ...): the
 // caller keeps the texts and tells the index how to find one by id. Each
 // entry costs 8 bytes a slot, at most half the slots full. The hash is keyed
