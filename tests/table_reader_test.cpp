@@ -653,6 +653,23 @@ TEST(TableWays, PlainDecimalsAgreeWithTheFullRule) {
   }
 }
 
+// A species' rows that follow each other are filled by a shortcut; rows of
+// species interleaved by the general way: the same rows give the same
+// measurements, missing cells left out.
+TEST(TableWays, GroupedAndInterleavedRowsGiveTheSameMeasurements) {
+  const Study grouped =
+      read_bytes("species,a,b\nApis,1,x\nApis,2,\nBombus,,3\nBombus,4,5\nBombus,6,?\nVespa,7,8\n",
+                 {CharacterKind::continuous});
+  const Study interleaved =
+      read_bytes("species,a,b\nApis,1,x\nBombus,,3\nApis,2,\nVespa,7,8\nBombus,4,5\nBombus,6,?\n",
+                 {CharacterKind::continuous});
+  for (const Study* study : {&grouped, &interleaved}) {
+    EXPECT_EQ(study->species, (std::vector<std::string>{"Apis", "Bombus", "Vespa"}));
+    expect_continuous(study->characters[0], "a", {{1.0f, 2.0f}, {4.0f, 6.0f}, {7.0f}});
+    expect_continuous(study->characters[1], "b", {{}, {3.0f, 5.0f}, {8.0f}});
+  }
+}
+
 // A random table of the cells that matter to the split: numbers, blanks
 // around them, missing marks, texts, decimal commas, quoted cells with
 // delimiters and line breaks, empty rows and species, CR LF and lone CR, a
