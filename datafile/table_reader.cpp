@@ -2,6 +2,7 @@
 // table_data.h, and the characters made of them at the end (table_fill.cpp).
 #include "datafile/table_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>

@@ -192,7 +192,7 @@ void TableScanner::run(RowSink& sink) {
 // Takes the whole lines of data[0, size), and at the end of the input the
 // rest; returns how much it took.
 std::size_t TableScanner::process(const char* data, std::size_t size, bool ended) {
-  quote_at_ = nul_at_ = 0;
+  quote_at_ = nul_at_ = kNotSought;
   std::size_t p = 0;
   while (p < size) {
     if (after_cr_ && data[p] == '\n') {  // the LF of a CR LF
@@ -234,7 +234,7 @@ std::size_t TableScanner::process(const char* data, std::size_t size, bool ended
 // The next quote or NUL byte at or after `from`, or `size`.
 std::size_t TableScanner::next_special(const char* data, std::size_t from, std::size_t size) {
   const auto find = [&](std::size_t& cached, int byte) {
-    if (cached < from || cached == 0) {
+    if (cached == kNotSought || cached < from) {
       const void* at = std::memchr(data + from, byte, size - from);
       cached = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - data) : size;
     }
@@ -347,6 +347,7 @@ void TableScanner::feed(const char* data, std::size_t size) {
   }
 }
 
+// libcsv's callbacks: C frames, which no exception may cross.
 void TableScanner::on_field(void* text, std::size_t size, void* data) {
   auto& scanner = *static_cast<TableScanner*>(data);
   if (scanner.failure_) return;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,8 +133,9 @@ class TableScanner {
   bool csv_mid_row_ = false;       // libcsv is inside a quoted field that spans lines
   std::uint64_t bytes_ = 0;        // bytes read, the byte-order mark not counted
   std::size_t line_bytes_ = 0;     // of the line being fed to libcsv, so far
-  std::size_t quote_at_ = 0;       // the next quote at or after a position, or the size
-  std::size_t nul_at_ = 0;         // the same for a NUL byte
+  static constexpr std::size_t kNotSought = static_cast<std::size_t>(-1);
+  std::size_t quote_at_ = kNotSought;  // the next quote at or after a position, or the size
+  std::size_t nul_at_ = kNotSought;    // the same for a NUL byte
   bool in_header_ = true;
   std::int64_t header_line_ = 1;
   std::int64_t row_line_ = 1;      // of the last row delivered

@@ -74,13 +74,27 @@ const char* field_end(const char* p, const char* end, char delimiter) {
   return d != nullptr ? static_cast<const char*>(d) : end;
 }
 
+// A character's cell at `p`, stored with its value; returns its end. A plain
+// decimal ending at the delimiter is read as it is found.
+const char* character_cell(const char* p, const char* end, const RowLayout& layout,
+                           std::string_view& cell, float& value) {
+  const char* const number =
+      console::read_plain_decimal(p, end, value, layout.decimal_comma ? ',' : '.');
+  if (number != nullptr && (number == end || *number == layout.delimiter)) {  // the common cell
+    cell = std::string_view(p, static_cast<std::size_t>(number - p));
+    return number;
+  }
+  const char* const stop = field_end(p, end, layout.delimiter);
+  cell = trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
+  value = cell_value(cell, layout.decimal_comma);
+  return stop;
+}
+
 // Splits one line into the batch; false when it is a fault.
 bool split_line(const char* p, const char* const end, std::int64_t line, const RowLayout& layout,
                 RowBatch& batch) {
   constexpr std::uint32_t kNoMore = std::numeric_limits<std::uint32_t>::max();
   const std::size_t characters = layout.characters.size();
-  const char delimiter = layout.delimiter;
-  const char mark = layout.decimal_comma ? ',' : '.';
   const std::size_t cells_at = batch.cells.size();
   const std::size_t values_at = batch.values.size();
   batch.cells.resize(cells_at + 1 + characters);
@@ -95,24 +109,11 @@ bool split_line(const char* p, const char* const end, std::int64_t line, const R
   for (;;) {
     const char* stop = nullptr;
     if (found == next) {
-      float value = 0.0f;
-      const char* const number = console::read_plain_decimal(p, end, value, mark);
-      if (number != nullptr && (number == end || *number == delimiter)) {  // the common cell
-        stop = number;
-        cells[1 + c] = std::string_view(p, static_cast<std::size_t>(stop - p));
-        values[c] = value;
-        any_text = true;
-      } else {
-        stop = field_end(p, end, delimiter);
-        const std::string_view cell =
-            trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
-        cells[1 + c] = cell;
-        values[c] = cell_value(cell, layout.decimal_comma);
-        any_text = any_text || !cell.empty();
-      }
+      stop = character_cell(p, end, layout, cells[1 + c], values[c]);
+      any_text = any_text || !cells[1 + c].empty();
       next = ++c < characters ? layout.characters[c] : kNoMore;
     } else {
-      stop = field_end(p, end, delimiter);
+      stop = field_end(p, end, layout.delimiter);
       const std::string_view cell =
           trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
       any_text = any_text || !cell.empty();
