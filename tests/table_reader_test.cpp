@@ -334,6 +334,35 @@ TEST(TableRealData, EveryWayOfReadingAgrees) {
   }
 }
 
+// TableOptions::jobs through read_table: 0 (one thread for each processor)
+// and 4 give the study of 1, on a table of several pieces of 64 KiB, with a
+// text that makes a column discrete in the middle and missing cells.
+TEST(TableWays, JobsOfTheOptionsGiveTheSameStudy) {
+  std::string table = "species,length,width,colour\n";
+  test_support::SeededRandom random(3);
+  for (int row = 0; row < 20'000; ++row) {
+    table += "Andrena species " + std::to_string(row / 50) + "," +
+             std::to_string(100 + random.below(900)) + "." + std::to_string(random.below(10)) +
+             (row == 12'345           ? ",n.d."
+              : random.below(40) == 0 ? ",NA"
+                                      : ",3") +
+             "," + (random.below(2) == 0 ? "red" : "black") + "\n";
+  }
+  ASSERT_GT(table.size(), std::size_t{4} * datafile::table::kPieceBytes);
+  const auto read_with = [&table](std::int32_t jobs) {
+    TableOptions options;
+    options.jobs = jobs;
+    TableBytes bytes(table, true);
+    return datafile::read_table(bytes.input, options);
+  };
+  const Study one = read_with(1);
+  ASSERT_EQ(one.species.size(), 400u);
+  EXPECT_EQ(one.characters[0].kind, CharacterKind::continuous);
+  EXPECT_EQ(one.characters[1].kind, CharacterKind::discrete);
+  EXPECT_TRUE(same_study(read_with(0), one));
+  EXPECT_TRUE(same_study(read_with(4), one));
+}
+
 // --- Cells -----------------------------------------------------------------
 
 TEST(TableCells, WhatIsAMeasurement) {
