@@ -764,8 +764,11 @@ TEST(TableWays, DirectSplitLibcsvAndThreadsAgree) {
 struct Fault {
   std::string table;
   std::int64_t line;
-  std::string message;  // a part of it
+  std::string message;
 };
+
+constexpr const char* kMisplacedQuote =
+    "a misplaced quote: a field that holds quotes must be quoted whole, its quotes doubled";
 
 void expect_fault(const Fault& fault, TableOptions options = {}) {
   try {
@@ -773,7 +776,7 @@ void expect_fault(const Fault& fault, TableOptions options = {}) {
     ADD_FAILURE() << "no fault";
   } catch (const DataFileError& error) {
     EXPECT_EQ(error.line(), fault.line);
-    EXPECT_NE(std::string(error.what()).find(fault.message), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()), fault.message);
   }
 }
 
@@ -781,27 +784,32 @@ TEST(TableFaults, EachWithItsLine) {
   const Fault faults[] = {
       {"", 1, "the file is empty"},
       {"\xef\xbb\xbf", 1, "the file is empty"},
-      {"\n \n\t\n", 1, "no header"},
-      {"species,wing length\n", 1, "a header and no rows"},
-      {"species,wing length\n,,\n\n", 1, "a header and no rows"},
-      {"species\nApis\n", 1, "no character"},
+      {"\n \n\t\n", 1, "no header: the file holds only blank lines"},
+      {"species,wing length\n", 1, "a header and no rows below it"},
+      {"species,wing length\n,,\n\n", 1, "a header and no rows below it"},
+      {"species\nApis\n", 1, "no character: the header names the species column only"},
       {"species,a,b\nApis,1,2\nBombus,1\n", 3, "2 fields where the header has 3"},
       {"species,a\nApis,1,2,3\n", 2, "4 fields where the header has 2"},
       {"species,a\nApis\n", 2, "1 field where the header has 2"},
-      {"species,a\r\nApis,1\r\nBombus\r\n", 3, "1 field where"},
-      {"species,a\rApis,1\rBombus\r", 3, "1 field where"},
-      {"species,a\n\"Apis\nmellifera\",1\nBombus\n", 4, "1 field where"},
-      {"species,a\n\"Apis\nmellifera\"\n", 2, "1 field where"},
-      {"species,a\n\nApis,1\n\n,5\n", 5, "without a species name"},
-      {"species,a\nA\"pis,1\n", 2, "misplaced quote"},
-      {"species,a\n\"Apis\"x,1\n", 2, "misplaced quote"},
-      {"species,a\nApis,1\n\"Bombus,2\nVespa,3\n", 3, "not closed"},
-      {"species,a\nApis,1\nBombus,\"2\0\"\n"s, 3, "NUL"},
-      {"species,a\nApis,1\0\n"s, 2, "NUL"},
-      {"\xff\xfes\0p\0"s, 1, "UTF-16"},
+      {"species,a\r\nApis,1\r\nBombus\r\n", 3, "1 field where the header has 2"},
+      {"species,a\rApis,1\rBombus\r", 3, "1 field where the header has 2"},
+      {"species,a\n\"Apis\nmellifera\",1\nBombus\n", 4, "1 field where the header has 2"},
+      {"species,a\n\"Apis\nmellifera\"\n", 2, "1 field where the header has 2"},
+      {"species,a\n\nApis,1\n\n,5\n", 5, "a row without a species name: its first cell is empty"},
+      {"species,a\nApis,1\n,\"5\"\n", 3, "a row without a species name: its first cell is empty"},
+      // Told at the first cell with text, before the quote left open after it.
+      {"species,a,b\nApis,1,2\n ,5,\"x\n", 3,
+       "a row without a species name: its first cell is empty"},
+      {"species,a\nA\"pis,1\n", 2, kMisplacedQuote},
+      {"species,a\n\"Apis\"x,1\n", 2, kMisplacedQuote},
+      {"species,a\nApis,1\n\"Bombus,2\nVespa,3\n", 3, "a quoted field is not closed"},
+      {"species,a\nApis,1\nBombus,\"2\0\"\n"s, 3, "the file is not text: it holds a NUL byte"},
+      {"species,a\nApis,1\0\n"s, 2, "the file is not text: it holds a NUL byte"},
+      {"\xff\xfes\0p\0"s, 1, "the file is UTF-16 text: save the table as UTF-8 CSV"},
       {"species,a\nApis,\"" + std::string(std::size_t{2} << 20, 'x') + "\"\n", 2,
-       "longer than 1 MiB"},
-      {"species,a\n\nApis,\"\n" + std::string(std::size_t{2} << 20, 'x'), 3, "quote left open"},
+       "a field longer than 1 MiB (is a quote left open?)"},
+      {"species,a\n\nApis,\"\n" + std::string(std::size_t{2} << 20, 'x'), 3,
+       "a field longer than 1 MiB (is a quote left open?)"},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.table.substr(0, 60));
