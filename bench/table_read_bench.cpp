@@ -1,18 +1,25 @@
-// The table reader against its floor: one pass that only splits the same
-// CSV with libcsv and converts its numbers with std::from_chars.
+// The table reader against its floor: one pass on one thread that only
+// splits the same CSV into lines and cells on the delimiter (memchr),
+// converts every number with std::from_chars and adds it to a sum per
+// column.
 //
 //   taxweight_table_bench write FILE [SPECIES SPECIMENS CHARACTERS]
 //       a specimen table, the same bytes for the same arguments
 //       (default 100 species x 1000 specimens x 20 characters, about 15 MB)
-//   taxweight_table_bench read FILE    read_table once: time, peak memory
-//   taxweight_table_bench bare FILE    the floor once: time, peak memory
-//   taxweight_table_bench compare FILE [PAIRS]
+//   taxweight_table_bench names FILE crafted|ordinary [COUNT]
+//       COUNT species (default 100,000) of two specimens and one character,
+//       named by 16 bytes that all collide under libstdc++'s std::hash, or
+//       by ordinary 16-byte names
+//   taxweight_table_bench read FILE [JOBS]  read_table once: time, peak memory
+//   taxweight_table_bench bare FILE         the floor once: time, peak memory
+//   taxweight_table_bench compare FILE [PAIRS [JOBS]]
 //       both in turn, PAIRS times (default 21): the median of each and of
 //       the ratios pair by pair, which holds when the machine's speed drifts
+//   taxweight_table_bench compare-names CRAFTED ORDINARY [PAIRS]
+//       read_table on both name tables in turn, as compare does
 //   taxweight_table_bench [Google Benchmark flags]
 //       both on a generated default table, alternately
 #include <benchmark/benchmark.h>
-#include <csv.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +40,7 @@
 #include "datafile/byte_source.h"
 #include "datafile/table_reader.h"
 #include "tests/support/seeded_random.h"
+#include "tests/table_inputs.h"
 
 namespace {
 
@@ -74,6 +83,30 @@ void write_table(const std::string& path, const Shape& shape) {
   std::fclose(out);
 }
 
+// A table of `count` species of two specimens each, one character.
+void write_names(const std::string& path, bool crafted, std::size_t count) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) {
+    std::perror(path.c_str());
+    std::exit(2);
+  }
+  std::vector<std::string> names;
+  if (crafted) {
+    names = taxweight::test_support::colliding_names(count);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      char name[17];
+      std::snprintf(name, sizeof name, "Andrena %08zu", i);
+      names.emplace_back(name);
+    }
+  }
+  std::fputs("species,setae\n", out);
+  for (const std::string& name : names) {
+    std::fprintf(out, "%s,12\n%s,14\n", name.c_str(), name.c_str());
+  }
+  std::fclose(out);
+}
+
 // The file at `path` as the table road reads it, closed with the object.
 struct OpenFile {
   explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
@@ -86,48 +119,66 @@ struct OpenFile {
   taxweight::datafile::DescriptorSource source{fd};
 };
 
+int jobs = 1;  // of read_study
+
 std::size_t read_study(const std::string& path) {
   OpenFile file(path);
   DataInput input(file.source, path);
-  const taxweight::datafile::Study study = taxweight::datafile::read_table(input, {});
+  taxweight::datafile::TableOptions options;
+  options.jobs = jobs;
+  const taxweight::datafile::Study study = taxweight::datafile::read_table(input, options);
   std::size_t values = 0;
   for (const auto& character : study.characters) values += character.continuous.values.size();
   return values;
 }
 
-// The floor: libcsv's split in 64 KiB blocks and from_chars on every cell
-// after the first of its row; nothing kept but a sum.
+// The floor: lines and cells split with memchr in blocks of 1 MiB, the
+// line that runs past a block carried to the next, and from_chars on every
+// cell after the first of its row, added to its column's sum; nothing kept
+// but the sums.
 struct Floor {
-  std::size_t field = 0;
-  double sum = 0.0;
+  std::vector<double> sums;
   std::size_t values = 0;
-};
 
-void floor_field(void* text, std::size_t size, void* data) {
-  auto* floor = static_cast<Floor*>(data);
-  if (floor->field++ == 0) return;
-  const char* begin = static_cast<const char*>(text);
-  float value = 0.0f;
-  if (std::from_chars(begin, begin + size, value).ec == std::errc()) {
-    floor->sum += static_cast<double>(value);
-    ++floor->values;
+  void line(const char* p, const char* end) {
+    std::size_t column = 0;
+    for (;;) {
+      const void* d = std::memchr(p, ',', static_cast<std::size_t>(end - p));
+      const char* const stop = d != nullptr ? static_cast<const char*>(d) : end;
+      if (column > 0) {
+        float value = 0.0f;
+        if (std::from_chars(p, stop, value).ec == std::errc()) {
+          if (sums.size() < column) sums.resize(column);
+          sums[column - 1] += static_cast<double>(value);
+          ++values;
+        }
+      }
+      ++column;
+      if (d == nullptr) return;
+      p = stop + 1;
+    }
   }
-}
-void floor_row(int, void* data) { static_cast<Floor*>(data)->field = 0; }
+};
 
 std::size_t bare_pass(const std::string& path) {
   OpenFile file(path);
   DataInput input(file.source, path);
-  csv_parser parser{};
-  csv_init(&parser, CSV_STRICT);
   Floor floor;
-  std::vector<char> block(std::size_t{64} << 10);
-  for (std::size_t got; (got = input.read(block.data(), block.size())) != 0;) {
-    csv_parse(&parser, block.data(), got, floor_field, floor_row, &floor);
+  std::vector<char> block(std::size_t{1} << 20);
+  std::size_t filled = 0;
+  for (std::size_t got; (got = input.read(block.data() + filled, block.size() - filled)) != 0;) {
+    filled += got;
+    const char* p = block.data();
+    const char* const end = p + filled;
+    while (const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(end - p))) {
+      floor.line(p, static_cast<const char*>(lf));
+      p = static_cast<const char*>(lf) + 1;
+    }
+    filled = static_cast<std::size_t>(end - p);
+    std::memmove(block.data(), p, filled);
   }
-  csv_fini(&parser, floor_field, floor_row, &floor);
-  csv_free(&parser);
-  benchmark::DoNotOptimize(floor.sum);
+  if (filled > 0) floor.line(block.data(), block.data() + filled);
+  for (const double sum : floor.sums) benchmark::DoNotOptimize(sum);
   return floor.values;
 }
 
@@ -169,19 +220,38 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-int compare(const std::string& path, int pairs) {
-  std::vector<double> reads, bares, ratios;
+// `a` and `b` in turn, `pairs` times, either first as often: the medians
+// of each and of the ratios a / b pair by pair.
+struct Medians {
+  double a, b, ratio;
+};
+Medians alternate(const std::function<double()>& a, const std::function<double()>& b, int pairs) {
+  std::vector<double> as, bs, ratios;
   for (int i = 0; i < pairs; ++i) {
-    const bool read_first = i % 2 == 0;  // either order as often
-    const double a = read_first ? milliseconds(read_study, path) : 0.0;
-    const double b = milliseconds(bare_pass, path);
-    const double r = read_first ? a : milliseconds(read_study, path);
-    reads.push_back(r);
-    bares.push_back(b);
-    ratios.push_back(r / b);
+    const bool a_first = i % 2 == 0;
+    const double x = a_first ? a() : 0.0;
+    const double y = b();
+    const double r = a_first ? x : a();
+    as.push_back(r);
+    bs.push_back(y);
+    ratios.push_back(r / y);
   }
-  std::printf("read_table %.1f ms, bare pass %.1f ms, ratio %.3f (medians of %d pairs)\n",
-              median(reads), median(bares), median(ratios), pairs);
+  return {median(as), median(bs), median(ratios)};
+}
+
+int compare(const std::string& path, int pairs) {
+  const Medians m = alternate([&] { return milliseconds(read_study, path); },
+                              [&] { return milliseconds(bare_pass, path); }, pairs);
+  std::printf("read_table (%d job%s) %.1f ms, floor %.1f ms, ratio %.3f (medians of %d pairs)\n",
+              jobs, jobs == 1 ? "" : "s", m.a, m.b, m.ratio, pairs);
+  return 0;
+}
+
+int compare_names(const std::string& crafted, const std::string& ordinary, int pairs) {
+  const Medians m = alternate([&] { return milliseconds(read_study, crafted); },
+                              [&] { return milliseconds(read_study, ordinary); }, pairs);
+  std::printf("crafted names %.1f ms, ordinary names %.1f ms, ratio %.3f (medians of %d pairs)\n",
+              m.a, m.b, m.ratio, pairs);
   return 0;
 }
 
@@ -207,10 +277,24 @@ int main(int argc, char** argv) {
     write_table(argv[2], shape);
     return 0;
   }
+  if (mode == "names" && argc >= 4) {
+    const std::size_t count = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 100'000;
+    write_names(argv[2], std::string_view(argv[3]) == "crafted", count);
+    return 0;
+  }
   try {
-    if (mode == "read") return timed(read_study, argv[2]);
+    if (mode == "read") {
+      if (argc > 3) jobs = std::atoi(argv[3]);
+      return timed(read_study, argv[2]);
+    }
     if (mode == "bare") return timed(bare_pass, argv[2]);
-    if (mode == "compare") return compare(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
+    if (mode == "compare") {
+      if (argc > 4) jobs = std::atoi(argv[4]);
+      return compare(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 21);
+    }
+    if (mode == "compare-names" && argc >= 4) {
+      return compare_names(argv[2], argv[3], argc > 4 ? std::max(1, std::atoi(argv[4])) : 11);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "%s\n", error.what());
     return 2;

@@ -4,16 +4,26 @@
 #   bench/weigh_run.sh [BUILD_DIR]        (default: build)
 #
 # 1. A specimen table of 100 species x 1,000 specimens x 20 continuous
-#    characters (2 million measurements, about 15 MB of CSV), weighed by
+#    characters (2 million measurements, about 14 MB of CSV), weighed by
 #    `taxweight weigh --format csv TABLE > /dev/null`, against the floor: one
-#    pass that only splits the same CSV with libcsv and converts its numbers
-#    with std::from_chars (`taxweight_table_bench bare TABLE`). Alternating
-#    pair by pair (bench/taxweight_spawn), medians, and the peak memory
-#    against 2 x 4 bytes a measurement + 4 MiB.
-# 2. A NEXUS matrix of 500 taxa x 1,000 characters: time and peak memory.
+#    pass on one thread that only splits the same CSV on its delimiter,
+#    converts its numbers with std::from_chars and adds them to a sum per
+#    column (`taxweight_table_bench bare TABLE`). Alternating pair by pair
+#    (bench/taxweight_spawn), medians, and the peak memory against 2 x 4
+#    bytes a measurement + 4 MiB.
+# 2. The table reader alone against the same floor, in one process
+#    (`taxweight_table_bench compare`), on 100 species x 5,000 specimens x 20
+#    characters (10^7 measurements; target at most 1.3) and on 5,000 species
+#    x 10 specimens x 20 characters (target at most 2), on one thread and on
+#    JOBS threads.
+# 3. 100,000 species named by 16 bytes that all collide under libstdc++'s
+#    std::hash, against 100,000 ordinary names of 16 bytes (target at most
+#    2).
+# 4. A NEXUS matrix of 500 taxa x 1,000 characters: time and peak memory.
 #
 # Environment: PAIRS (default 11) pairs of runs; CPU, a processor to run on
-# (taskset).
+# (taskset); JOBS (default 4) threads of the second reading of section 2,
+# on as many processors from CPU on.
 set -euo pipefail
 export LC_ALL=C
 
@@ -46,9 +56,25 @@ weigh_kib=$(cut -d' ' -f2 "$work/pairs" | median)
 floor_kib=$(cut -d' ' -f5 "$work/pairs" | median)
 limit_kib=$((2 * 4 * measurements / 1024 + 4096))
 printf 'specimen table: %s bytes, %d measurements\n' "$(stat -c %s "$work/specimens.csv")" "$measurements"
-printf '  weigh %.1f ms, floor %.1f ms, ratio %.2f (target at most 1.5)\n' \
+printf '  weigh %.1f ms, floor %.1f ms, ratio %.2f\n' \
   "$(awk -v s="$weigh_s" 'BEGIN { print s * 1000 }')" "$(awk -v s="$floor_s" 'BEGIN { print s * 1000 }')" "$ratio"
 printf '  peak memory: weigh %d KiB, floor %d KiB, target at most %d KiB\n' "$weigh_kib" "$floor_kib" "$limit_kib"
+
+jobs=${JOBS:-4}
+many=()
+[ -n "${CPU:-}" ] && many=(taskset -c "$CPU-$((CPU + jobs - 1))")
+for shape in "100 5000 20 1.3" "5000 10 20 2"; do
+  read -r species specimens characters target <<< "$shape"
+  "$table_bench" write "$work/shape.csv" "$species" "$specimens" "$characters"
+  printf 'table reader, %d species x %d specimens x %d characters (target at most %s on one thread)\n' \
+    "$species" "$specimens" "$characters" "$target"
+  printf '  '; "${pin[@]}" "$table_bench" compare "$work/shape.csv" "$((2 * pairs - 1))" 1
+  printf '  '; "${many[@]}" "$table_bench" compare "$work/shape.csv" "$((2 * pairs - 1))" "$jobs"
+done
+"$table_bench" names "$work/crafted.csv" crafted
+"$table_bench" names "$work/ordinary.csv" ordinary
+printf 'names crafted to collide under std::hash (target at most 2)\n  '
+"${pin[@]}" "$table_bench" compare-names "$work/crafted.csv" "$work/ordinary.csv" "$((2 * pairs - 1))"
 
 "${pin[@]}" "$spawn" "$pairs" /dev/null /dev/null "$taxweight" weigh --format csv "$work/matrix.nex" > "$work/nexus"
 awk '$3 > 1 { exit 1 }' "$work/nexus" || { echo "weigh_run.sh: the NEXUS run failed" >&2; exit 1; }

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <limits>
 
+#include "console/plain_decimal.h"
+
 namespace taxweight::console {
 
 namespace {
@@ -383,50 +385,21 @@ AnswerReader::Value AnswerReader::integer_value(int c, std::int32_t& target) {
   });
 }
 
-// The common measurement, [sign]digits[.digits] with at most 9 digits and a
-// value below 2^24 before the point is placed, ending at a separator in the
-// buffer: m / 10^k with both operands exact in single precision, so the one
-// correctly rounded division gives the nearest float. False leaves every
-// character unread for the full rule.
+// The common measurement (console/plain_decimal.h), ending at a separator
+// in the buffer. False leaves every character unread for the full rule.
 bool AnswerReader::plain_decimal(int c, float& target) {
-#if FLT_EVAL_METHOD == 0  // float division rounds once, to single precision
-  static constexpr float kPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
-                                           1e5f, 1e6f, 1e7f, 1e8f, 1e9f};
-  const char* p = buffer_.data() + position_;
+  // `c` is the byte just taken from the buffer: the value starts there.
+  if (position_ == 0 || static_cast<unsigned char>(buffer_[position_ - 1]) != c) return false;
   const char* const end = buffer_.data() + filled_;
-  const bool negative = c == '-';
-  if (is_sign(c)) {
-    if (p == end) return false;
-    c = static_cast<unsigned char>(*p++);
-  }
-  std::uint32_t mantissa = 0;
-  int digits = 0;
-  int decimals = 0;
-  bool point = false;
-  for (;;) {
-    if (is_digit(c)) {
-      if (++digits > 9) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-    if (p == end) return false;  // the end of the value lies beyond the buffer
-    c = static_cast<unsigned char>(*p++);
-  }
-  const bool line_end = c == '\n' || (c == '\r' && p != end && *p == '\n');
-  if (digits == 0 || mantissa > (1u << 24) || !(line_end || is_separator(c))) return false;
-  const float value = static_cast<float>(mantissa) / kPowersOfTen[decimals];
-  target = negative ? -value : value;
-  position_ = static_cast<std::size_t>(p - 1 - buffer_.data());  // the separator stays unread
+  float value = 0.0f;
+  const char* const p = read_plain_decimal(buffer_.data() + position_ - 1, end, value);
+  if (p == nullptr || p == end) return false;  // the end of the value may lie beyond the buffer
+  const int next = static_cast<unsigned char>(*p);
+  const bool line_end = next == '\n' || (next == '\r' && p + 1 != end && p[1] == '\n');
+  if (!(line_end || is_separator(next))) return false;
+  target = value;
+  position_ = static_cast<std::size_t>(p - buffer_.data());  // the separator stays unread
   return true;
-#else
-  (void)c;
-  (void)target;
-  return false;
-#endif
 }
 
 // INF, INFINITY or NAN in either case, directly followed by a separator.

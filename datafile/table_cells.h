@@ -1,11 +1,12 @@
 // What a table's cell says: a blank-trimmed text, missing data, or a number.
 #pragma once
 
-#include <charconv>
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <optional>
 #include <string_view>
-#include <system_error>
+
+#include "console/plain_decimal.h"
 
 namespace taxweight::datafile::table {
 
@@ -35,21 +36,36 @@ inline bool is_missing(std::string_view cell) {
 // "inf" or "nan").
 std::optional<float> read_measurement(std::string_view cell, bool decimal_comma);
 
-// The common measurement, inline: a cell that from_chars reads whole and
-// within range, unsigned or negative, with no decimal comma; nothing for
-// any other cell, which read_measurement then reads after trimming (it
-// reads this one to the same value).
+// The common measurement, inline: a plain decimal of at most 9 digits
+// (console/plain_decimal.h), with '.' or, when `decimal_comma`, ',' as its
+// mark; nothing for any other cell, which read_measurement reads to the same
+// value when it is a measurement.
 inline std::optional<float> read_plain_measurement(std::string_view cell, bool decimal_comma) {
-  if (cell.empty()) return std::nullopt;
-  const char* const first = cell.data();
-  const char* const end = first + cell.size();
-  const char lead = *first == '-' && cell.size() > 1 ? first[1] : *first;
-  if (!((lead >= '0' && lead <= '9') || lead == '.')) return std::nullopt;
-  if (decimal_comma && std::memchr(first, ',', cell.size()) != nullptr) return std::nullopt;
+  const char* const end = cell.data() + cell.size();
   float value = 0.0f;
-  const auto result = std::from_chars(first, end, value);
-  if (result.ptr != end || result.ec != std::errc()) return std::nullopt;
+  const char* const stop =
+      console::read_plain_decimal(cell.data(), end, value, decimal_comma ? ',' : '.');
+  if (stop == nullptr || stop != end) return std::nullopt;
   return value;
+}
+
+// A character cell's value as the reader keeps it: a measurement (finite),
+// or one of two NaNs that say why there is none.
+inline constexpr std::uint32_t kMissingBits = 0x7fc00000u;  // missing data
+inline constexpr std::uint32_t kTextBits = 0x7fc00001u;     // a text that is not a number
+inline bool is_missing_value(float value) {
+  return std::bit_cast<std::uint32_t>(value) == kMissingBits;
+}
+inline bool is_text_value(float value) { return std::bit_cast<std::uint32_t>(value) == kTextBits; }
+
+// The value of a cell that is not a plain decimal.
+float other_cell_value(std::string_view cell, bool decimal_comma);
+
+// The value of a trimmed cell: its measurement, or missing data ("", "?",
+// "NA"), or a text.
+inline float cell_value(std::string_view cell, bool decimal_comma) {
+  if (const std::optional<float> value = read_plain_measurement(cell, decimal_comma)) return *value;
+  return other_cell_value(cell, decimal_comma);
 }
 
 }  // namespace taxweight::datafile::table

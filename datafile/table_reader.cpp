@@ -1,36 +1,22 @@
-// Specimen tables through libcsv: the cells of each column kept in the
-// least memory that still lets its kind be decided at the end.
-//
-// A column's kind is known only when the whole table has been read: it is
-// continuous when every cell is a measurement and some species has two rows
-// or more. So while a column holds only measurements it keeps their floats
-// (4 bytes a cell, NaN for missing data) and, for the case that it turns out
-// discrete, the texts of its cells as ids into a dictionary: 1 byte a cell
-// while it has at most 255 distinct texts, 4 bytes beyond that as long as no
-// species has come twice (a one-row-per-species table, where numbers are
-// states). Once a species comes twice and a column of measurements has more
-// than 255 distinct texts, its texts are dropped: it will be continuous
-// unless a cell that is not a measurement comes later, and then its texts
-// are read again from the file (a second reading of those columns only), or,
-// when the input cannot be read again, the character is not weighed, with
-// the reason. A column that meets a cell that is not a measurement keeps
-// 4-byte ids and its dictionary only.
+// Specimen tables: the readings of the rows into the columns of
+// table_data.h, and the characters made of them at the end (table_fill.cpp).
 #include "datafile/table_reader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "datafile/data_file_error.h"
 #include "datafile/table_cells.h"
+#include "datafile/table_columns.h"
+#include "datafile/table_data.h"
 #include "datafile/table_scan.h"
-#include "datafile/table_store.h"
 
 namespace taxweight::datafile {
 
@@ -38,102 +24,64 @@ namespace table {
 
 namespace {
 
-constexpr std::int32_t kMissing = -1;
-constexpr std::uint8_t kNarrowMissing = 255;
-constexpr std::int32_t kNarrowTexts = 255;       // distinct texts a 1-byte id tells apart
-constexpr std::size_t kListedDisagreements = 5;  // texts named in a note of rows that disagree
-
-enum class Mode {
-  measurements,    // every cell so far a measurement or missing
-  texts,           // discrete: text ids only
-  second_reading,  // discrete, but its earlier texts were dropped
-  unreadable,      // forced continuous, with a cell that is not a measurement
-};
-enum class Ids { none, narrow, wide };
-
-struct alignas(64) Column {  // what each cell reads, on one cache line
-  Mode mode = Mode::measurements;
-  Ids ids = Ids::narrow;
-  ChunkedArray<float> values;  // measurements; NaN for missing data
-  std::size_t measured = 0;    // the values that are not NaN
-  ChunkedArray<std::uint8_t> narrow;
-  ChunkedArray<std::int32_t> wide;
-  TextDictionary texts;
-  std::string reason;  // the first cell that is not a measurement, and its line
-
-  void drop_values() { values.release(); }
-  void drop_texts() {
-    narrow.release();
-    wide.release();
-    texts.release();
-    ids = Ids::none;
-  }
-  void widen() {
-    narrow.for_each([this](std::size_t, std::uint8_t id) {
-      wide.push_back(id == kNarrowMissing ? kMissing : static_cast<std::int32_t>(id));
-    });
-    narrow.release();
-    ids = Ids::wide;
-  }
-};
-
-// A cell as a message shows it: quoted, and cut after 40 bytes.
-std::string shown(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string out(1, '"');
-  out.append(text.substr(0, kShown));
-  if (text.size() > kShown) out.append("...");
-  out.push_back('"');
-  return out;
+// The line of a row's cell of character `c`.
+std::int64_t cell_line(const RowBatch& batch, std::size_t row, std::size_t characters,
+                       std::size_t c) {
+  return batch.cell_lines.empty() ? batch.lines[row]
+                                  : batch.cell_lines[row * (characters + 1) + 1 + c];
 }
 
-// A cell's state id in a column of texts.
-std::int32_t text_id(Column& column, std::string_view text) {
-  return is_missing(text) ? kMissing : column.texts.intern(text);
-}
-
-// What both readings share: the species of every row and the columns.
-struct TableData {
-  explicit TableData(const TableOptions& options, bool comma)
-      : forced(options.forced_kind), decimal_comma(comma) {}
-
-  std::optional<CharacterKind> forced;
-  bool decimal_comma;
-  std::vector<std::string> names;  // the header's cells
-  std::vector<Column> columns;
-  TextIndex species_index;
-  ChunkedArray<std::int32_t> species_of_row;
-  bool repeated = false;  // some species has two rows or more
-  bool grouped = true;    // each species' rows follow each other
-
-  // The id of a species already in `study`, or its new id.
-  std::int32_t species_id(Study& study, std::string_view name) {
-    const auto fresh = static_cast<std::int32_t>(study.species.size());
-    return species_index.find_or_add(name, fresh, [&study](std::int32_t id) -> std::string_view {
-      return study.species[static_cast<std::size_t>(id)];
-    });
-  }
-};
-
-class FirstReading {
+class FirstReading final : public RowSink {
  public:
   FirstReading(TableData& data, Study& study) : data_(data), study_(study) {}
 
-  void header(std::vector<std::string> names) {
+  void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
+    choose_columns(names, data_.options, line, layout);
     data_.names = std::move(names);
-    data_.columns.resize(data_.names.size() - 1);
-    columns_ = data_.columns.data();
+    data_.layout = layout;
+    data_.columns.resize(layout.characters.size());
     for (Column& column : data_.columns) {
-      if (data_.forced == CharacterKind::discrete) {
+      if (data_.options.forced_kind == CharacterKind::discrete) {
         column.mode = Mode::texts;
         column.ids = Ids::wide;
-      } else if (data_.forced == CharacterKind::continuous) {
+      } else if (data_.options.forced_kind == CharacterKind::continuous) {
         column.ids = Ids::none;  // its texts are never states
       }
     }
   }
 
-  void species(std::string_view name, const TableScanner&) {
+  // The species of every row first, then each column down the batch: a
+  // column's cells in row order, as the file has them. The one thing a row's
+  // species tells the columns, that some species has come twice, reaches
+  // each column at that row.
+  void rows(const RowBatch& batch) override {
+    const std::size_t characters = data_.columns.size();
+    const std::size_t stride = characters + 1;
+    const std::size_t rows = batch.rows();
+    std::size_t repeat_row = data_.repeated ? 0 : rows;
+    for (std::size_t r = 0; r < rows; ++r) {
+      species(batch.cells[r * stride], batch.lines[r]);
+      if (data_.repeated && repeat_row == rows) repeat_row = r;
+    }
+    for (std::size_t c = 0; c < characters; ++c) {
+      Column& column = data_.columns[c];
+      const float* const values = batch.values.data() + c;
+      for (std::size_t r = 0; r < rows; ++r) {
+        if (r == repeat_row) after_repeat(column);
+        const float value = values[r * characters];
+        if (column.mode == Mode::measurements && column.ids == Ids::none && !std::isnan(value)) {
+          column.values.push_back(value);  // the common cell
+          ++column.measured;
+          continue;
+        }
+        cell(column, value, batch.cells[r * stride + 1 + c], cell_line(batch, r, characters, c),
+             r >= repeat_row);
+      }
+    }
+  }
+
+ private:
+  void species(std::string_view name, std::int64_t line) {
     if (last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)]) {
       data_.species_of_row.push_back(last_species_);  // the row's species is the last row's
       if (!data_.repeated) note_repeat();
@@ -142,6 +90,10 @@ class FirstReading {
     const std::int32_t id = data_.species_id(study_, name);
     if (static_cast<std::size_t>(id) == study_.species.size()) {
       study_.species.emplace_back(name);
+      if (std::optional<std::string> warning =
+              data_.spellings.add(name, id, line, study_.species)) {
+        study_.warnings.push_back({line, std::move(*warning)});
+      }
     } else if (!data_.repeated) {
       note_repeat();
     }
@@ -151,59 +103,49 @@ class FirstReading {
     data_.species_of_row.push_back(id);
   }
 
-  void cell(std::size_t index, std::string_view raw, const TableScanner& at) {
-    Column& column = columns_[index];
-    switch (column.mode) {
-      case Mode::measurements: measurement_cell(column, raw, at); break;
-      case Mode::texts: column.wide.push_back(text_id(column, trim_blanks(raw))); break;
-      case Mode::second_reading:
-      case Mode::unreadable: break;
-    }
-  }
-
-  void row_end(const TableScanner&) {}
-
- private:
   // A species has come twice: columns of measurements will be continuous
   // unless a text comes, so their many texts need not be kept.
-  void note_repeat() {
-    data_.repeated = true;
-    for (Column& column : data_.columns) {
-      if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
+  void note_repeat() { data_.repeated = true; }
+  static void after_repeat(Column& column) {
+    if (column.mode == Mode::measurements && column.ids == Ids::wide) column.drop_texts();
+  }
+
+  // A cell other than the common one; `repeated`: some species has come
+  // twice by its row.
+  void cell(Column& column, float value, std::string_view text, std::int64_t line, bool repeated) {
+    const bool number = !std::isnan(value);
+    const bool missing = is_missing_value(value);
+    switch (column.mode) {
+      case Mode::measurements:
+        if (number) {
+          column.values.push_back(value);
+          ++column.measured;
+          if (column.ids != Ids::none) add_text(column, text, repeated);
+        } else if (missing) {
+          column.values.push_back(std::numeric_limits<float>::quiet_NaN());
+          if (column.ids == Ids::narrow) column.narrow.push_back(kNarrowMissing);
+          if (column.ids == Ids::wide) column.wide.push_back(kMissingId);
+        } else {
+          not_a_measurement(column, text, line);
+        }
+        return;
+      case Mode::texts:
+        column.wide.push_back(missing ? kMissingId : column.texts.intern(text));
+        [[fallthrough]];
+      case Mode::second_reading:
+        column.numbers += number ? 1 : 0;
+        column.others += !number && !missing ? 1 : 0;
+        return;
     }
   }
 
-  void measurement_cell(Column& column, std::string_view raw, const TableScanner& at) {
-    if (const std::optional<float> value = read_plain_measurement(raw, data_.decimal_comma)) {
-      column.values.push_back(*value);  // the common cell, with nothing to trim
-      ++column.measured;
-      if (column.ids != Ids::none) add_text(column, raw);
-      return;
-    }
-    const std::string_view text = trim_blanks(raw);
-    if (is_missing(text)) {
-      column.values.push_back(std::numeric_limits<float>::quiet_NaN());
-      if (column.ids == Ids::narrow) column.narrow.push_back(kNarrowMissing);
-      if (column.ids == Ids::wide) column.wide.push_back(kMissing);
-      return;
-    }
-    const std::optional<float> value = read_measurement(text, data_.decimal_comma);
-    if (!value) {
-      not_a_measurement(column, text, at);
-      return;
-    }
-    column.values.push_back(*value);
-    ++column.measured;
-    if (column.ids != Ids::none) add_text(column, text);
-  }
-
-  void add_text(Column& column, std::string_view text) {
+  static void add_text(Column& column, std::string_view text, bool repeated) {
     const std::int32_t id = column.texts.intern(text);
     if (column.ids == Ids::wide) {
       column.wide.push_back(id);
     } else if (id < kNarrowTexts) {
       column.narrow.push_back(static_cast<std::uint8_t>(id));
-    } else if (data_.repeated) {
+    } else if (repeated) {
       column.drop_texts();  // continuous, unless a text comes later
     } else {
       column.widen();
@@ -211,13 +153,21 @@ class FirstReading {
     }
   }
 
-  void not_a_measurement(Column& column, std::string_view text, const TableScanner& at) {
+  void not_a_measurement(Column& column, std::string_view text, std::int64_t line) {
+    if (column.first_text.empty()) {
+      column.first_text = text;
+      column.first_line = line;
+    }
+    if (data_.options.forced_kind == CharacterKind::continuous) {
+      column.values.push_back(std::numeric_limits<float>::quiet_NaN());  // missing, with a warning
+      ++column.dropped;
+      return;
+    }
     column.drop_values();
-    if (data_.forced == CharacterKind::continuous || column.ids == Ids::none) {
-      column.reason =
-          "line " + std::to_string(at.line_of(text)) + ": " + shown(text) + " is not a number";
-      column.mode =
-          data_.forced == CharacterKind::continuous ? Mode::unreadable : Mode::second_reading;
+    column.numbers = column.measured;
+    column.others = 1;
+    if (column.ids == Ids::none) {
+      column.mode = Mode::second_reading;
       return;
     }
     if (column.ids == Ids::narrow) column.widen();
@@ -227,31 +177,36 @@ class FirstReading {
 
   TableData& data_;
   Study& study_;
-  Column* columns_ = nullptr;  // data_.columns, once the header is read
   std::int32_t last_species_ = -1;
 };
 
 // The second reading, for the columns whose texts were dropped: the same
 // rows again, now keeping those columns' texts.
-class SecondReading {
+class SecondReading final : public RowSink {
  public:
   SecondReading(TableData& data, Study& study) : data_(data), study_(study) {}
 
-  void header(std::vector<std::string> names) {
-    if (names.size() != data_.names.size()) changed(1);
+  void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
+    if (names != data_.names) changed(line);
+    choose_columns(names, data_.options, line, layout);
   }
-  void species(std::string_view name, const TableScanner& at) {
-    if (row_ >= data_.species_of_row.size() ||
-        data_.species_id(study_, name) != data_.species_of_row[row_]) {
-      changed(at.row_line());
+  void rows(const RowBatch& batch) override {
+    const std::size_t characters = data_.columns.size();
+    for (std::size_t r = 0; r < batch.rows(); ++r) {
+      const std::string_view* const cells = batch.cells.data() + r * (characters + 1);
+      if (row_ >= data_.species_of_row.size() ||
+          data_.species_id(study_, cells[0]) != data_.species_of_row[row_]) {
+        changed(batch.lines[r]);
+      }
+      for (std::size_t c = 0; c < characters; ++c) {
+        Column& column = data_.columns[c];
+        if (column.mode != Mode::second_reading) continue;
+        const std::string_view text = cells[1 + c];
+        column.wide.push_back(is_missing(text) ? kMissingId : column.texts.intern(text));
+      }
+      ++row_;
     }
   }
-  void cell(std::size_t index, std::string_view raw, const TableScanner&) {
-    Column& column = data_.columns[index];
-    if (column.mode == Mode::second_reading)
-      column.wide.push_back(text_id(column, trim_blanks(raw)));
-  }
-  void row_end(const TableScanner&) { ++row_; }
 
   void check_end(std::int64_t line) const {
     if (row_ != data_.species_of_row.size()) changed(line);
@@ -267,183 +222,39 @@ class SecondReading {
   std::size_t row_ = 0;
 };
 
-// A discrete character from each row's text id (kMissing for none): each
-// species' state when its rows agree, left out when they disagree.
-template <typename IdArray, typename ToId>
-void fill_discrete(Character& character, const IdArray& ids, ToId to_id,
-                   const TextDictionary& texts, const TableData& data, const Study& study) {
-  constexpr std::int32_t kNone = -1;
-  constexpr std::int32_t kDisagree = -2;
-  const std::size_t species = study.species.size();
-  std::vector<std::int32_t> state(species, kNone);
-  bool disagreement = false;
-  ids.for_each([&](std::size_t row, auto raw) {
-    const std::int32_t id = to_id(raw);
-    if (id == kMissing) return;
-    std::int32_t& s = state[static_cast<std::size_t>(data.species_of_row[row])];
-    if (s == kNone) {
-      s = id;
-    } else if (s >= 0 && s != id) {
-      s = kDisagree;
-      disagreement = true;
-    }
-  });
-
-  if (disagreement) {  // the texts of each such species' rows, in row order
-    std::vector<std::vector<std::int32_t>> listed(species);
-    ids.for_each([&](std::size_t row, auto raw) {
-      const std::int32_t id = to_id(raw);
-      const auto s = static_cast<std::size_t>(data.species_of_row[row]);
-      if (id == kMissing || state[s] != kDisagree) return;
-      std::vector<std::int32_t>& list = listed[s];
-      if (list.size() <= kListedDisagreements &&
-          std::find(list.begin(), list.end(), id) == list.end()) {
-        list.push_back(id);
-      }
-    });
-    for (std::size_t s = 0; s < species; ++s) {
-      if (state[s] != kDisagree) continue;
-      std::string note = study.species[s] + ": rows disagree (";
-      for (std::size_t i = 0; i < listed[s].size() && i < kListedDisagreements; ++i) {
-        if (i > 0) note += ", ";
-        note += texts.text(listed[s][i]);
-      }
-      if (listed[s].size() > kListedDisagreements) note += ", ...";
-      character.notes.push_back(note + ")");
-    }
+// The columns that needed a second reading, on an input that cannot give it.
+void without_second_reading(TableData& data, Study& study, const std::vector<std::size_t>& second,
+                            const std::string& input) {
+  for (const std::size_t c : second) {
+    study.characters[c].unreadable =
+        discrete_reason(data.columns[c]) +
+        ", so the column is discrete; its earlier cells were kept as numbers only, and " + input +
+        " cannot be read again for their texts: give the table as a file";
   }
-
-  // The states held by the species weighed, in order of first appearance.
-  std::vector<std::int32_t> renumbered(texts.size(), kNone);
-  for (const std::int32_t s : state) {
-    if (s >= 0) renumbered[static_cast<std::size_t>(s)] = 0;
-  }
-  std::int32_t next = 0;
-  for (std::size_t id = 0; id < renumbered.size(); ++id) {
-    if (renumbered[id] == kNone) continue;
-    renumbered[id] = next++;
-    character.discrete.states.emplace_back(texts.text(static_cast<std::int32_t>(id)));
-  }
-  character.discrete.state_of.resize(species);
-  for (std::size_t s = 0; s < species; ++s) {
-    character.discrete.state_of[s] =
-        state[s] >= 0 ? renumbered[static_cast<std::size_t>(state[s])] : DiscreteData::kMissing;
-  }
-}
-
-void fill_discrete(Character& character, Column& column, const TableData& data,
-                   const Study& study) {
-  character.kind = CharacterKind::discrete;
-  if (column.ids == Ids::narrow) {
-    fill_discrete(
-        character, column.narrow,
-        [](std::uint8_t id) {
-          return id == kNarrowMissing ? kMissing : static_cast<std::int32_t>(id);
-        },
-        column.texts, data, study);
-  } else {
-    fill_discrete(
-        character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
-  }
-}
-
-// A continuous character: each species' measurements, in row order. When
-// each species' rows follow each other, that is the order of the file.
-void fill_continuous(Character& character, const Column& column, const TableData& data,
-                     const Study& study) {
-  character.kind = CharacterKind::continuous;
-  const std::size_t species = study.species.size();
-  std::vector<std::size_t>& start = character.continuous.start;
-  std::vector<float>& values = character.continuous.values;
-  start.assign(species + 1, 0);
-  if (data.grouped) {
-    values.reserve(column.measured);
-    column.values.for_each([&](std::size_t row, float value) {
-      if (std::isnan(value)) return;
-      values.push_back(value);
-      ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
-    });
-    for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
-    return;
-  }
-  column.values.for_each([&](std::size_t row, float value) {
-    if (!std::isnan(value)) ++start[static_cast<std::size_t>(data.species_of_row[row]) + 1];
-  });
-  for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
-  values.resize(start[species]);
-  std::vector<std::size_t> next(start.begin(), start.end() - 1);
-  column.values.for_each([&](std::size_t row, float value) {
-    if (!std::isnan(value))
-      values[next[static_cast<std::size_t>(data.species_of_row[row])]++] = value;
-  });
-}
-
-// The characters from the columns of the first reading; the indices of
-// those that need the second.
-std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
-  std::vector<std::size_t> second;
-  study.characters.resize(data.columns.size());
-  for (std::size_t c = 0; c < data.columns.size(); ++c) {
-    Column& column = data.columns[c];
-    Character& character = study.characters[c];
-    character.name = data.names[c + 1];
-    if (character.name.empty()) character.name = "column " + std::to_string(c + 2);
-    switch (column.mode) {
-      case Mode::texts: fill_discrete(character, column, data, study); break;
-      case Mode::measurements:
-        if (data.forced == CharacterKind::continuous || (!data.forced && data.repeated)) {
-          fill_continuous(character, column, data, study);
-        } else {
-          fill_discrete(character, column, data,
-                        study);  // its texts were kept: no species came twice
-        }
-        break;
-      case Mode::unreadable:
-        character.kind = CharacterKind::continuous;
-        character.unreadable = column.reason;
-        break;
-      case Mode::second_reading:
-        character.kind = CharacterKind::discrete;
-        second.push_back(c);
-        break;
-    }
-    if (column.mode != Mode::second_reading) {
-      column.drop_values();
-      column.drop_texts();
-    }
-  }
-  return second;
 }
 
 }  // namespace
 
-Study read_table_in_blocks(DataInput& input, const TableOptions& options, std::size_t block_bytes) {
+Study read_table_tuned(DataInput& input, const TableOptions& options, const ScanTuning& tuning) {
   const Layout layout = detect_layout(input);
   Study study;
-  TableData data(options, layout.delimiter == ';');
+  TableData data(options);
   {
     FirstReading first(data, study);
-    TableScanner scanner(input, layout, block_bytes);
+    TableScanner scanner(input, layout, tuning);
     scanner.run(first);
   }
+  data.spellings.release();
   const std::vector<std::size_t> second = fill_characters(data, study);
   if (second.empty()) return study;
 
   if (!input.rewind()) {
-    for (const std::size_t c : second) {
-      study.characters[c].unreadable =
-          data.columns[c].reason +
-          ", so the column is discrete; its earlier cells were kept as numbers "
-          "only, and " +
-          input.name() +
-          " cannot be read again for their texts: "
-          "give the table as a file";
-    }
+    without_second_reading(data, study, second, input.name());
     return study;
   }
   for (const std::size_t c : second) data.columns[c].ids = Ids::wide;
   SecondReading again(data, study);
-  TableScanner scanner(input, layout, block_bytes);
+  TableScanner scanner(input, layout, tuning);
   scanner.run(again);
   again.check_end(scanner.row_line());
   for (const std::size_t c : second) {
@@ -456,7 +267,11 @@ Study read_table_in_blocks(DataInput& input, const TableOptions& options, std::s
 }  // namespace table
 
 Study read_table(DataInput& input, const TableOptions& options) {
-  return table::read_table_in_blocks(input, options, table::kBlockBytes);
+  table::ScanTuning tuning;
+  tuning.jobs = options.jobs > 0
+                    ? options.jobs
+                    : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return table::read_table_tuned(input, options, tuning);
 }
 
 }  // namespace taxweight::datafile

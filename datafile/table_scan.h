@@ -1,6 +1,7 @@
-// The rows of a CSV or TSV table, split by libcsv as the input streams in:
-// the delimiter told from the header line, the limits that keep a hostile
-// file from taking unbounded memory, and the line of every fault.
+// The rows of a CSV or TSV table as the input streams in: the delimiter told
+// from the header line, lines without quotes split directly (table_split.h)
+// and the others by libcsv, the limits that keep a hostile file from taking
+// unbounded memory, and the line of every fault.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,8 @@
 
 #include "datafile/byte_source.h"
 #include "datafile/study.h"
-#include "datafile/table_cells.h"
 #include "datafile/table_reader.h"
+#include "datafile/table_split.h"
 
 struct csv_parser;
 
@@ -22,14 +23,20 @@ namespace taxweight::datafile::table {
 
 // Columns in a row, the species column included.
 inline constexpr std::size_t kMaxColumns = 65'536;
-// Bytes in one field, in one line of the file, and in the header's cells
+// Bytes in one field, in one line of the file, and in the cells of one row
 // together (which may run over several lines, in quotes).
 inline constexpr std::size_t kMaxFieldBytes = std::size_t{1} << 20;
 inline constexpr std::size_t kMaxLineBytes = std::size_t{16} << 20;
 // Data rows, each of which may be a species of its own.
 inline constexpr std::size_t kMaxRows = 2'147'483'647;
-// Bytes read from the input at a time.
+// Bytes looked at to tell the layout.
 inline constexpr std::size_t kBlockBytes = std::size_t{64} << 10;
+// Bytes read from the input at a time: also the longest line split without
+// libcsv, so that no such line holds a field beyond kMaxFieldBytes.
+inline constexpr std::size_t kReadBytes = kMaxFieldBytes;
+// Lines are split in pieces of about this size, each a batch of rows (one
+// piece a task when several threads split).
+inline constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
 // How the table is written, told from its first bytes.
 struct Layout {
@@ -44,135 +51,100 @@ struct Layout {
 // first 64 KiB, without consuming them. Throws DataFileError for UTF-16 text.
 Layout detect_layout(DataInput& input);
 
+// How a reading goes about its work; the results are the same whatever it
+// is. The tests and the fuzzer compare the ways.
+struct ScanTuning {
+  std::size_t block_bytes = kReadBytes;   // read at a time; a longer line goes through libcsv
+  bool split_directly = true;             // false: every line through libcsv
+  std::int32_t jobs = 1;                  // threads that split lines, the caller's included
+  std::size_t piece_bytes = kPieceBytes;  // lines split as one batch, about
+};
+
+// What takes the rows of one reading.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  // The header's cells, trimmed, at least two, on `line`. Fills in the
+  // layout's species field and characters (the rest is filled in already);
+  // throws DataFileError for columns that cannot be chosen.
+  virtual void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) = 0;
+  // Rows in file order, with the file's lines and without a fault.
+  virtual void rows(const RowBatch& batch) = 0;
+};
+
+class SplitWorkers;
+
 // One reading of the table from the current position of `input`, handing
-// its rows to a handler `rows` with these members (whatever they throw ends
-// the reading and is thrown again by run):
+// its rows to a sink (whatever the sink throws ends the reading).
 //
-//   void header(std::vector<std::string> names);  // every header cell, at least two
-//   void species(std::string_view name, const TableScanner& at);  // a data row's first cell, not
-//   empty void cell(std::size_t column, std::string_view raw, const TableScanner& at);  // column
-//   0: the first character void row_end(const TableScanner& at);
-//
-// Header cells and species names come trimmed of blanks; character cells
-// come as libcsv leaves them, without the blanks around an unquoted cell but
-// with those inside quotes, for the handler to trim (a measurement that
-// from_chars reads whole needs no trimming). Lines are counted from 1 at every LF, CR LF
-// or lone CR, inside quotes or not. Blank lines, lines of blanks and rows
-// whose cells are all empty are skipped (spreadsheets export empty rows as
-// ",,,"). Faults thrown as DataFileError with their line: a NUL byte, a
-// misplaced or unclosed quote, a field or line beyond its limit, more than
-// kMaxColumns columns, a header with the species column only, a row with
-// another number of fields than the header or without a species name, an
-// empty file, no header, a header and no rows.
+// Lines are counted from 1 at every LF, CR LF or lone CR, inside quotes or
+// not. Blank lines, lines of blanks and rows whose cells are all empty are
+// skipped. Faults thrown as DataFileError with their line: a NUL byte, a
+// misplaced or unclosed quote, a field, line or row beyond its limit, more
+// than kMaxColumns columns, a header with the species column only, a row
+// with another number of fields than the header or without a species name,
+// an empty file, no header, a header and no rows.
 class TableScanner {
  public:
-  TableScanner(DataInput& input, Layout layout, std::size_t block_bytes = kBlockBytes);
+  TableScanner(DataInput& input, Layout layout, const ScanTuning& tuning);
   ~TableScanner();
   TableScanner(const TableScanner&) = delete;
   TableScanner& operator=(const TableScanner&) = delete;
 
-  template <typename Rows>
-  void run(Rows& rows) {
-    run(&on_field<Rows>, &on_row<Rows>, &rows);
-  }
+  void run(RowSink& sink);
 
-  // The line where a field being handed out begins (its text may hold line
-  // ends), and where the current row begins.
-  std::int64_t line_of(std::string_view field) const;
+  // The line where the last row delivered begins.
   std::int64_t row_line() const { return row_line_; }
 
  private:
-  using FieldCallback = void (*)(void*, std::size_t, void*);
-  using RowCallback = void (*)(int, void*);
-  struct Reading {
-    TableScanner* scanner;
-    void* rows;
-  };
-  enum class Role { none, header, species, character };
+  struct CsvRow;
+  static void on_field(void* text, std::size_t size, void* data);
+  static void on_row(int terminator, void* data);
 
-  // libcsv's callbacks: C frames, which no exception may cross.
-  template <typename Rows>
-  static void on_field(void* text, std::size_t size, void* data) {
-    const Reading& reading = *static_cast<Reading*>(data);
-    TableScanner& scanner = *reading.scanner;
-    if (scanner.failure_) return;
-    try {
-      std::string_view cell(static_cast<const char*>(text), size);
-      switch (scanner.field(cell)) {
-        case Role::character:
-          static_cast<Rows*>(reading.rows)->cell(scanner.field_index_ - 2, cell, scanner);
-          break;
-        case Role::species: static_cast<Rows*>(reading.rows)->species(cell, scanner); break;
-        case Role::header:
-        case Role::none: break;
-      }
-    } catch (...) {
-      scanner.failure_ = std::current_exception();
-    }
-  }
-  template <typename Rows>
-  static void on_row(int /*terminator*/, void* data) {
-    const Reading& reading = *static_cast<Reading*>(data);
-    TableScanner& scanner = *reading.scanner;
-    if (scanner.failure_) return;
-    try {
-      switch (scanner.row()) {
-        case Role::character: static_cast<Rows*>(reading.rows)->row_end(scanner); break;
-        case Role::header:
-          static_cast<Rows*>(reading.rows)->header(std::move(scanner.names_));
-          break;
-        case Role::species:
-        case Role::none: break;
-      }
-    } catch (...) {
-      scanner.failure_ = std::current_exception();
-    }
-  }
-
-  // The field's role, its text trimmed in place; the structure's faults.
-  Role field(std::string_view& cell) {
-    if (field_index_ == 0) row_line_ = line_of(cell);
-    const std::size_t index = field_index_++;
-    if (index != 0 && index < columns_ && !no_species_) return Role::character;
-    cell = trim_blanks(cell);
-    return rare_field(cell, index);
-  }
-  Role rare_field(std::string_view cell, std::size_t index);
-  Role row();
-  void run(FieldCallback on_field, RowCallback on_row, void* rows);
+  std::size_t process(const char* data, std::size_t size, bool ended);
+  std::size_t next_special(const char* data, std::size_t from, std::size_t size);
+  void split_region(std::string_view text);
+  void deliver(RowBatch& batch, std::int64_t base);
+  void csv_field(std::string_view raw);
+  void csv_row();
   void feed(const char* data, std::size_t size);
   void parse(const char* data, std::size_t size);
   [[noreturn]] void parser_failure();
   [[noreturn]] void fail(std::int64_t line, const std::string& what) const;
+  std::int64_t line_of(std::string_view field) const;
   void finish();
 
   DataInput& input_;
   Layout layout_;
-  std::size_t block_bytes_;
+  ScanTuning tuning_;
+  RowSink* sink_ = nullptr;
   std::unique_ptr<csv_parser> parser_;
-  FieldCallback on_field_ = nullptr;
-  RowCallback on_row_ = nullptr;
-  Reading reading_{};
-  std::exception_ptr failure_;
+  std::unique_ptr<CsvRow> csv_row_;
+  std::unique_ptr<SplitWorkers> workers_;
+  std::vector<RowBatch> batches_;  // of the pieces of a region
+  RowBatch csv_batch_;             // the row libcsv has just ended
+  std::exception_ptr failure_;     // thrown inside a libcsv callback, thrown again outside
+  RowLayout rows_layout_;
 
-  std::int64_t line_ = 1;    // the line of the bytes being parsed
-  bool after_cr_ = false;    // the last byte fed was a CR (an LF next ends no line)
-  std::uint64_t bytes_ = 0;  // bytes fed, the byte-order mark not counted
-
+  std::int64_t line_ = 1;          // the line of the next byte
+  bool after_cr_ = false;          // the last byte taken was a CR (an LF next ends no line)
+  bool last_line_by_csv_ = false;  // the last line went to libcsv (so does the LF of its CR LF)
+  bool streaming_ = false;         // a line longer than the buffer is going to libcsv
+  bool csv_mid_row_ = false;       // libcsv is inside a quoted field that spans lines
+  std::uint64_t bytes_ = 0;        // bytes read, the byte-order mark not counted
+  std::size_t line_bytes_ = 0;     // of the line being fed to libcsv, so far
+  static constexpr std::size_t kNotSought = static_cast<std::size_t>(-1);
+  std::size_t quote_at_ = kNotSought;  // the next quote at or after a position, or the size
+  std::size_t nul_at_ = kNotSought;    // the same for a NUL byte
   bool in_header_ = true;
-  std::vector<std::string> names_;
-  std::size_t columns_ = 0;  // the header's fields; 0 while it is read
-  std::size_t field_index_ = 0;
-  std::size_t header_bytes_ = 0;
-  std::size_t line_bytes_ = 0;  // of the line being fed, so far
-  std::int64_t row_line_ = 1;
   std::int64_t header_line_ = 1;
-  bool no_species_ = false;  // the current row's first cell is empty
+  std::int64_t row_line_ = 1;      // of the last row delivered
+  std::int64_t csv_row_line_ = 1;  // of the row libcsv is handing out
   std::size_t rows_ = 0;
 };
 
-// read_table, reading `block_bytes` at a time: the tests and the fuzzer
-// read the same bytes in several block sizes.
-Study read_table_in_blocks(DataInput& input, const TableOptions& options, std::size_t block_bytes);
+// read_table as `tuning` says: the tests and the fuzzer read the same bytes
+// in several block sizes, through libcsv alone, and on several threads.
+Study read_table_tuned(DataInput& input, const TableOptions& options, const ScanTuning& tuning);
 
 }  // namespace taxweight::datafile::table

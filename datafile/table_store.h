@@ -6,18 +6,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "datafile/table_hash.h"
+
 namespace taxweight::datafile::table {
 
 // A hash index of texts held elsewhere, by their ids (0, 1, 2, ...): the
 // caller keeps the texts and tells the index how to find one by id. Each
-// entry costs 8 bytes a slot, at most half the slots full.
+// entry costs 8 bytes a slot, at most half the slots full. The hash is keyed
+// per run (keyed_hash), so no choice of texts can make them collide on
+// purpose; its low 32 bits place the slot and are kept there.
 class TextIndex {
  public:
   // The id of `text`; when it is new, `fresh` is recorded for it and
@@ -25,7 +29,7 @@ class TextIndex {
   template <typename TextOf>
   std::int32_t find_or_add(std::string_view text, std::int32_t fresh, const TextOf& text_of) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    const auto hash = static_cast<std::uint32_t>(keyed_hash(text));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
@@ -101,7 +105,8 @@ class TextDictionary {
 // chunks of 2^14 elements mapped from the system directly, so that a short
 // column costs little, a long one at most a chunk beyond its size, no append
 // copies more than a chunk, and a column's memory goes back to the system as
-// soon as it is released, whatever the allocator keeps for itself.
+// soon as it is released, whatever the allocator keeps for itself. An append
+// is a store and a comparison while the chunk has room.
 template <typename T>
 class ChunkedArray {
  public:
@@ -119,41 +124,63 @@ class ChunkedArray {
   ChunkedArray& operator=(const ChunkedArray&) = delete;
 
   void push_back(T value) {
-    if (filled_ == kChunk) {
-      chunks_.push_back(map_chunk());
-      filled_ = 0;
-    }
-    if (chunks_.empty()) {
-      first_.push_back(value);
-      if (first_.size() == kChunk) filled_ = kChunk;
-      return;
-    }
-    chunks_.back()[filled_++] = value;
+    if (cursor_ == limit_) grow();
+    *cursor_++ = value;
   }
   std::size_t size() const {
-    return chunks_.empty() ? first_.size() : chunks_.size() * kChunk + filled_;
+    return chunks_.empty()
+               ? 0
+               : (chunks_.size() - 1) * kChunk + static_cast<std::size_t>(cursor_ - chunks_.back());
   }
-  T operator[](std::size_t i) const {
-    return i < kChunk ? first_[i] : chunks_[(i >> kChunkBits) - 1][i & (kChunk - 1)];
+  T operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
+  // Calls f(first, data, count) for every chunk in order: its elements are
+  // data[0 .. count - 1], the first of them element `first` of the array.
+  template <typename F>
+  void for_each_chunk(F&& f) const {
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+      const std::size_t n =
+          c + 1 == chunks_.size() ? static_cast<std::size_t>(cursor_ - chunks_[c]) : kChunk;
+      f(c * kChunk, static_cast<const T*>(chunks_[c]), n);
+    }
   }
   // Calls f(i, value) for every element in order.
   template <typename F>
   void for_each(F&& f) const {
-    std::size_t i = 0;
-    for (const T value : first_) f(i++, value);
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-      const std::size_t n = c + 1 == chunks_.size() ? filled_ : kChunk;
-      for (std::size_t k = 0; k < n; ++k) f(i++, chunks_[c][k]);
-    }
+    for_each_chunk([&f](std::size_t first, const T* data, std::size_t n) {
+      for (std::size_t k = 0; k < n; ++k) f(first + k, data[k]);
+    });
   }
   void release() {
-    for (T* chunk : chunks_) ::munmap(chunk, sizeof(T) * kChunk);
+    for (std::size_t c = 1; c < chunks_.size(); ++c) ::munmap(chunks_[c], sizeof(T) * kChunk);
+    if (!chunks_.empty()) std::free(chunks_.front());
     std::vector<T*>().swap(chunks_);
-    std::vector<T>().swap(first_);
-    filled_ = 0;
+    cursor_ = limit_ = nullptr;
+    first_capacity_ = 0;
   }
 
  private:
+  static constexpr std::size_t kFirstCapacity = 16;
+
+  // Room for the next element: a first chunk twice as large, or a new one.
+  void grow() {
+    if (chunks_.empty() || first_capacity_ < kChunk) {
+      const std::size_t used = size();
+      const std::size_t capacity = chunks_.empty() ? kFirstCapacity : 2 * first_capacity_;
+      void* p = std::realloc(chunks_.empty() ? nullptr : chunks_.front(), sizeof(T) * capacity);
+      if (p == nullptr) throw std::bad_alloc();
+      if (chunks_.empty()) chunks_.push_back(nullptr);
+      chunks_.front() = static_cast<T*>(p);
+      first_capacity_ = capacity;
+      cursor_ = chunks_.front() + used;
+      limit_ = chunks_.front() + capacity;
+      return;
+    }
+    chunks_.reserve(chunks_.size() + 1);
+    T* const chunk = map_chunk();
+    chunks_.push_back(chunk);
+    cursor_ = chunk;
+    limit_ = chunk + kChunk;
+  }
   static T* map_chunk() {
     void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
@@ -161,15 +188,16 @@ class ChunkedArray {
     return static_cast<T*>(p);
   }
   void swap(ChunkedArray& other) noexcept {
-    first_.swap(other.first_);
     chunks_.swap(other.chunks_);
-    std::swap(filled_, other.filled_);
+    std::swap(cursor_, other.cursor_);
+    std::swap(limit_, other.limit_);
+    std::swap(first_capacity_, other.first_capacity_);
   }
 
-  std::vector<T> first_;
-  std::vector<T*> chunks_;  // mapped, after the first
-  std::size_t filled_ =
-      0;  // in the last mapped chunk; kChunk when the first is full and none is mapped yet
+  std::vector<T*> chunks_;  // the first from malloc, the others mapped
+  T* cursor_ = nullptr;     // where the next element goes, in the last chunk
+  T* limit_ = nullptr;      // the end of the last chunk
+  std::size_t first_capacity_ = 0;
 };
 
 }  // namespace taxweight::datafile::table

@@ -1,11 +1,14 @@
 // Fuzzes the table reader on arbitrary bytes.
 //
-// The first byte chooses the kind option (none, discrete, continuous); the
-// rest is the table. Properties: the reader returns a consistent study or
-// throws DataFileError with a line, never anything else; the same bytes in
-// blocks of 64 KiB, 1 and 3 bytes give the same outcome; and read from a
-// pipe, which cannot be read twice, they give it too, except for the
-// characters that needed a second reading, which are then unreadable.
+// The first byte chooses the kind option (none, discrete, continuous) and
+// the columns (the first the species, the second the species, the second
+// skipped, the third alone); the rest is the table. Properties: the reader
+// returns a consistent study or throws DataFileError with a line, never
+// anything else; the same bytes give the same outcome in blocks of 1 MiB, 1
+// and 3 bytes, through libcsv alone (no line split directly), and split in
+// pieces of a few bytes on three threads; and read from a pipe, which cannot
+// be read twice, they give it too, except for the characters that needed a
+// second reading, which are then unreadable.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -39,13 +42,21 @@ struct Outcome {
   Study study;
 };
 
+using taxweight::datafile::table::ScanTuning;
+
+ScanTuning in_blocks(std::size_t block) {
+  ScanTuning tuning;
+  tuning.block_bytes = block;
+  return tuning;
+}
+
 Outcome read(std::string_view table, bool rewindable, const TableOptions& options,
-             std::size_t block) {
+             const ScanTuning& tuning) {
   Outcome outcome;
   try {
     taxweight::test_support::TableBytes bytes(table, rewindable);
     taxweight::datafile::DataInput& input = bytes.input;
-    outcome.study = taxweight::datafile::table::read_table_in_blocks(input, options, block);
+    outcome.study = taxweight::datafile::table::read_table_tuned(input, options, tuning);
   } catch (const DataFileError& error) {
     outcome.failed = true;
     outcome.line = error.line();
@@ -56,7 +67,8 @@ Outcome read(std::string_view table, bool rewindable, const TableOptions& option
 
 bool same(const Outcome& a, const Outcome& b) {
   return a.failed == b.failed && a.line == b.line && a.message == b.message &&
-         taxweight::test_support::same_study(a.study, b.study);
+         taxweight::test_support::same_study(a.study, b.study) &&
+         taxweight::test_support::same_warnings(a.study, b.study);
 }
 
 void check_discrete(const DiscreteData& data, std::size_t species) {
@@ -65,7 +77,7 @@ void check_discrete(const DiscreteData& data, std::size_t species) {
   check(states.size() == data.states.size());
   std::vector<bool> used(data.states.size());
   for (const std::int32_t s : data.state_of) {
-    check(s == DiscreteData::kMissing ||
+    check(s == DiscreteData::kMissing || s == DiscreteData::kDisagree ||
           (s >= 0 && static_cast<std::size_t>(s) < data.states.size()));
     if (s >= 0) used[static_cast<std::size_t>(s)] = true;
   }
@@ -85,7 +97,10 @@ void check_consistent(const Study& study) {
   check(!study.characters.empty());
   for (const Character& character : study.characters) {
     check(!character.name.empty());
-    if (!character.unreadable.empty()) continue;
+    if (!character.unreadable.empty()) {
+      check(character.kind == CharacterKind::discrete);  // only a second reading can fail
+      continue;
+    }
     if (character.kind == CharacterKind::discrete) {
       check_discrete(character.discrete, study.species.size());
       continue;
@@ -97,6 +112,10 @@ void check_consistent(const Study& study) {
     check(data.start.back() == data.values.size());
     for (const float value : data.values) check(std::isfinite(value));
   }
+  for (std::size_t i = 0; i < study.warnings.size(); ++i) {
+    check(study.warnings[i].line >= 1 && !study.warnings[i].text.empty());
+    check(i == 0 || study.warnings[i - 1].line <= study.warnings[i].line);
+  }
 }
 
 // The pipe's reading against the file's: equal, but for characters that
@@ -107,6 +126,7 @@ void check_piped(const Outcome& piped, const Outcome& file) {
     return;
   }
   check(piped.study.species == file.study.species);
+  check(taxweight::test_support::same_warnings(piped.study, file.study));
   check(piped.study.characters.size() == file.study.characters.size());
   for (std::size_t c = 0; c < file.study.characters.size(); ++c) {
     const Character& p = piped.study.characters[c];
@@ -128,16 +148,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TableOptions options;
   if (data[0] % 3 == 1) options.forced_kind = CharacterKind::discrete;
   if (data[0] % 3 == 2) options.forced_kind = CharacterKind::continuous;
+  switch (data[0] / 3 % 4) {
+    case 1: options.species_column = "2"; break;
+    case 2: options.skip = {"2"}; break;
+    case 3: options.only = {"3"}; break;
+    default: break;
+  }
   const std::string_view table(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  const Outcome whole = read(table, true, options, taxweight::datafile::table::kBlockBytes);
+  const Outcome whole =
+      read(table, true, options, in_blocks(taxweight::datafile::table::kReadBytes));
   if (whole.failed) {
     check(whole.line >= 1 && !whole.message.empty());
   } else {
     check_consistent(whole.study);
   }
-  check(same(read(table, true, options, 1), whole));
-  check(same(read(table, true, options, 3), whole));
-  check_piped(read(table, false, options, 5), whole);
+  check(same(read(table, true, options, in_blocks(1)), whole));
+  check(same(read(table, true, options, in_blocks(3)), whole));
+  ScanTuning by_libcsv;
+  by_libcsv.split_directly = false;
+  check(same(read(table, true, options, by_libcsv), whole));
+  ScanTuning threads;
+  threads.jobs = 3;
+  threads.piece_bytes = 5;
+  check(same(read(table, true, options, threads), whole));
+  check_piped(read(table, false, options, in_blocks(5)), whole);
   return 0;
 }

@@ -9,7 +9,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${TAXWEIGHT_QEMU}-static -L /usr/${TAXWEI
 
 # Headers, libraries and packages of the target only (GoogleTest built for it
 # is found through GTest_DIR); programs of the host. The data files' libraries
-# (NCL, libcsv) of the target are unpacked from Debian's packages into
+# (NCL, libcsv, xxhash, utf8proc) of the target are unpacked from Debian's packages into
 # TAXWEIGHT_TARGET_SYSROOT by .ci/cross, and linked from their static
 # archives; CLI11 and nlohmann-json are headers, the host's serve.
 set(CMAKE_FIND_ROOT_PATH /usr/${TAXWEIGHT_TRIPLET} ${TAXWEIGHT_TARGET_SYSROOT} /)
