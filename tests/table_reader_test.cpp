@@ -913,11 +913,12 @@ class GeneratedSource final : public datafile::ByteSource {
   std::size_t read(char* buffer, std::size_t capacity) override {
     std::size_t n = 0;
     if (at_ < head_.size()) {
-      n = std::min<std::uint64_t>(capacity, head_.size() - at_);
+      n = static_cast<std::size_t>(std::min<std::uint64_t>(capacity, head_.size() - at_));
       std::memcpy(buffer, head_.data() + at_, n);
     } else if (at_ < pieces_end_) {
       const auto phase = static_cast<std::size_t>((at_ - head_.size()) % piece_);
-      n = std::min<std::uint64_t>({capacity, pieces_end_ - at_, block_.size() - phase});
+      n = static_cast<std::size_t>(
+          std::min<std::uint64_t>({capacity, pieces_end_ - at_, block_.size() - phase}));
       std::memcpy(buffer, block_.data() + phase, n);
     } else if (at_ - pieces_end_ < tail_.size()) {
       const auto from = static_cast<std::size_t>(at_ - pieces_end_);
