@@ -31,20 +31,18 @@
 #include "datafile/file_head.h"
 #include "datafile/utf8.h"
 
-// NCL checks its own state with NCL_ASSERT, which writes to standard error and
-// ends the program; hostile files reach some of those checks. Where libncl is
-// a shared library, it calls this function through its PLT and this
-// definition takes the place of NCL's: the failed check ends the parse with
-// an exception, which read_nexus turns into a DataFileError. The definition
-// is weak so that a static link keeps NCL's own; the survey below refuses the
-// files known to fail a check, for that case.
+// NCL checks its own state with NCL_ASSERT, and its handler of a failed
+// check writes to standard error and ends the program; hostile files reach
+// some of those checks. The archive linked has NCL's handler weak
+// (datafile/CMakeLists.txt), so this one is the program's: the failed check
+// ends the parse with an exception, which read_nexus turns into a
+// DataFileError.
 namespace {
 constexpr const char* kNclCheckFailed = "NCL's internal check failed";
 }  // namespace
 
-void ncl_assertion_failed(char const* expr, char const* function, char const* file, long line);
-__attribute__((weak)) void ncl_assertion_failed(char const* expr, char const* function,
-                                                char const* /*file*/, long /*line*/) {
+void ncl_assertion_failed(char const* expr, char const* function, char const* /*file*/,
+                          long /*line*/) {
   throw NxsException(std::string(kNclCheckFailed) + " (" + (expr ? expr : "?") + " in " +
                      (function ? function : "?") + ")");
 }
