@@ -61,9 +61,14 @@ std::string ranges_of(const MixedPart& part) {
 
 class Mender {
  public:
-  Mender(std::string_view text, const FormatCommand* format, std::size_t matrix_at,
-         const SymbolUse* use, std::vector<Warning>& warnings)
-      : text_(text), format_(format), matrix_at_(matrix_at), use_(use), warnings_(warnings) {}
+  Mender(std::string_view text, const LineIndex& lines, const FormatCommand* format,
+         std::size_t matrix_at, const SymbolUse* use, std::vector<Warning>& warnings)
+      : text_(text),
+        lines_(lines),
+        format_(format),
+        matrix_at_(matrix_at),
+        use_(use),
+        warnings_(warnings) {}
 
   BlockMends run() {
     if (format_ != nullptr) no_flags();
@@ -84,7 +89,7 @@ class Mender {
   bool symbols_given() const { return format_ != nullptr && format_->symbols_given; }
   std::string symbols() const { return symbols_given() ? format_->symbols : "01"; }
   std::string symbols_written() const { return symbols_given() ? format_->symbols_written : "01"; }
-  std::int64_t line(std::size_t at) const { return line_at(text_, at); }
+  std::int64_t line(std::size_t at) const { return lines_.line_at(at); }
   void warn(std::size_t at, std::string text) { warnings_.push_back({line(at), std::move(text)}); }
   void warn_at_line(std::int64_t at, std::string text) {
     warnings_.push_back({at, std::move(text)});
@@ -269,6 +274,7 @@ class Mender {
   }
 
   std::string_view text_;
+  const LineIndex& lines_;
   const FormatCommand* format_;
   std::size_t matrix_at_;
   const SymbolUse* use_;
@@ -282,9 +288,9 @@ class Mender {
 
 }  // namespace
 
-BlockMends mend_block(std::string_view text, const FormatCommand* format, std::size_t matrix_at,
-                      const SymbolUse* use, std::vector<Warning>& warnings) {
-  return Mender(text, format, matrix_at, use, warnings).run();
+BlockMends mend_block(std::string_view text, const LineIndex& lines, const FormatCommand* format,
+                      std::size_t matrix_at, const SymbolUse* use, std::vector<Warning>& warnings) {
+  return Mender(text, lines, format, matrix_at, use, warnings).run();
 }
 
 }  // namespace taxweight::datafile

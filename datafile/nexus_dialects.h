@@ -52,7 +52,8 @@ struct BlockMends {
 // when `use` is not null, of what its matrix holds. Adds a warning for each
 // mend to `warnings`; throws DataFileError, at the line of the first cell
 // concerned, for a state that cannot be read.
-BlockMends mend_block(std::string_view text, const FormatCommand* format, std::size_t matrix_at,
-                      const SymbolUse* use, std::vector<Warning>& warnings);
+// `lines` are those of `text`.
+BlockMends mend_block(std::string_view text, const LineIndex& lines, const FormatCommand* format,
+                      std::size_t matrix_at, const SymbolUse* use, std::vector<Warning>& warnings);
 
 }  // namespace taxweight::datafile

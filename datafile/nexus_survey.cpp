@@ -149,8 +149,8 @@ MatrixLayout layout_of(const BlockState& state) {
 
 class Surveyor {
  public:
-  Surveyor(std::string_view text, NexusSurvey& survey)
-      : text_(text), size_(text.size()), survey_(survey) {}
+  Surveyor(std::string_view text, const LineIndex& lines, NexusSurvey& survey)
+      : text_(text), lines_(lines), size_(text.size()), survey_(survey) {}
 
   void run(SurveyTokens& tokens) {
     for (tokens.next(); !tokens.at_end(); tokens.next()) {
@@ -265,7 +265,7 @@ class Surveyor {
     // A matrix the text ends in runs to its end.
     std::size_t to = tokens.at_end() ? size_ : tokens.start();
     if (to == kNone) to = std::min(size_, tokens.position());
-    if (from < to) check_parentheses(text_, from, to);
+    if (from < to) check_parentheses(text_, lines_, from, to);
     if (state.characters_block() && !state.mended) mend(state, matrix_at, from, to);
   }
 
@@ -273,7 +273,8 @@ class Surveyor {
   // tokenizer. Any comment there is an error for NCL anyway; this one is
   // refused before NCL meets it, with a message that says so. The bytes are
   // walked past quoted names and the other comments.
-  static void check_parentheses(std::string_view text, std::size_t from, std::size_t to) {
+  static void check_parentheses(std::string_view text, const LineIndex& lines, std::size_t from,
+                                std::size_t to) {
     int open = 0, comments = 0;
     // NCL reads a ( ) set up to its closing bracket, past the semicolon.
     for (std::size_t at = from; at < text.size() && (at < to || open > 0); ++at) {
@@ -285,7 +286,7 @@ class Surveyor {
         at = end == kNone ? text.size() : end - 1;
       } else if (c == '[') {
         if (open > 0 && at + 1 < text.size() && text[at + 1] == ']') {
-          throw DataFileError(line_at(text, at),
+          throw DataFileError(lines.line_at(at),
                               "the MATRIX has a comment inside ( ): NCL cannot read it there");
         }
         comments = 1;
@@ -307,7 +308,7 @@ class Surveyor {
     SymbolUse use;
     const bool scanned = matrix_at != kNone && scan(state, layout, from, to, use);
     BlockMends mends =
-        mend_block(text_, format, matrix_at, scanned ? &use : nullptr, survey_.warnings);
+        mend_block(text_, lines_, format, matrix_at, scanned ? &use : nullptr, survey_.warnings);
     edits_.insert(edits_.end(), mends.edits.begin(), mends.edits.end());
     if (scanned && mends.cells.any()) cell_work_.push_back({from, to, layout, mends.cells});
   }
@@ -327,7 +328,7 @@ class Surveyor {
     }
     if (lost == kNone) return true;
     if (!layout.continuous.empty()) {
-      throw DataFileError(line_at(text_, lost),
+      throw DataFileError(lines_.line_at(lost),
                           "the MATRIX cannot be read as DIMENSIONS and DATATYPE=MIXED say: each "
                           "row needs its name and NCHAR cells, a number or the MISSING symbol in "
                           "each CONTINUOUS character");
@@ -376,6 +377,7 @@ class Surveyor {
   }
 
   std::string_view text_;
+  const LineIndex& lines_;
   std::size_t size_;
   NexusSurvey& survey_;
   std::uint64_t widest_taxa_ = 0;
@@ -403,9 +405,10 @@ NexusSurvey survey_nexus(std::string_view text) {
   const std::vector<TextEdit> comments = nested_comment_edits(text, survey.warnings);
   std::string commented = comments.empty() ? std::string() : with_edits(text, comments);
   const std::string_view surveyed = comments.empty() ? text : std::string_view(commented);
-  Surveyor surveyor(surveyed, survey);
+  const LineIndex lines(surveyed);
+  Surveyor surveyor(surveyed, lines, survey);
   with_token(surveyed, [&](NxsToken& token) {
-    SurveyTokens tokens(surveyed, token);
+    SurveyTokens tokens(surveyed, token, lines);
     surveyor.run(tokens);
   });
   if (!comments.empty() || !surveyor.edits().empty() || !surveyor.cell_work().empty())

@@ -31,6 +31,17 @@ std::int64_t line_at(std::string_view text, std::size_t offset) {
   return 1 + std::count(before.begin(), before.end(), '\n');
 }
 
+std::int64_t LineIndex::line_at(std::size_t offset) const {
+  if (!indexed_) {
+    for (std::size_t at = text_.find('\n'); at != std::string_view::npos;
+         at = text_.find('\n', at + 1))
+      line_ends_.push_back(at);
+    indexed_ = true;
+  }
+  const auto before = std::lower_bound(line_ends_.begin(), line_ends_.end(), offset);
+  return 1 + (before - line_ends_.begin());
+}
+
 bool is_nexus_punctuation(char c) {
   return c != '\0' && std::strchr("()[]{}/\\,;:=*'\"`+-<>", c) != nullptr;
 }

@@ -25,6 +25,20 @@ std::string with_edits(std::string_view text, std::vector<TextEdit> edits);
 // The line (from 1) of the byte at `offset`.
 std::int64_t line_at(std::string_view text, std::size_t offset);
 
+// The lines of a text, for the line of any byte in logarithmic time: the
+// survey asks for many, all over the file. The line ends are found at the
+// first question; the text must outlive the index.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text) : text_(text) {}
+  std::int64_t line_at(std::size_t offset) const;
+
+ private:
+  std::string_view text_;
+  mutable std::vector<std::size_t> line_ends_;
+  mutable bool indexed_ = false;
+};
+
 // NEXUS punctuation, ()[]{}/\,;:=*'"`+-<>, which ends an unquoted word.
 bool is_nexus_punctuation(char c);
 

@@ -57,7 +57,7 @@ std::size_t SurveyTokens::end() const {
 
 std::int64_t SurveyTokens::line() const {
   const std::size_t from = start();
-  if (from != std::string_view::npos) return line_at(text_, from);
+  if (from != std::string_view::npos) return lines_.line_at(from);
   const long line = token_.GetFileLine();
   return line > 0 ? line : 0;
 }

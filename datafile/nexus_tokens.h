@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "datafile/nexus_text.h"
+
 class NxsToken;
 
 namespace taxweight::datafile {
@@ -15,8 +17,9 @@ namespace taxweight::datafile {
 // them: its tokenizer skips comments and reads quoted words whole.
 class SurveyTokens {
  public:
-  // `token` reads `text`; both outlive this.
-  SurveyTokens(std::string_view text, NxsToken& token) : text_(text), token_(token) {}
+  // `token` reads `text`, whose lines `lines` knows; all outlive this.
+  SurveyTokens(std::string_view text, NxsToken& token, const LineIndex& lines)
+      : text_(text), token_(token), lines_(lines) {}
 
   void next();
   bool at_end() const;
@@ -36,11 +39,12 @@ class SurveyTokens {
   std::size_t position() const;
 
   std::string_view text() const { return text_; }
-  NxsToken& ncl() { return token_; }
+  const LineIndex& lines() const { return lines_; }
 
  private:
   std::string_view text_;
   NxsToken& token_;
+  const LineIndex& lines_;
 };
 
 // Whether `word` is `keyword` in any case.
