@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -51,10 +52,10 @@ bool all_digits(std::string_view word) {
 // A character's number as DATATYPE=MIXED gives it, saturated far past any
 // NCHAR a file can declare.
 std::size_t number_of(std::string_view word) {
+  constexpr std::size_t kSaturated = std::numeric_limits<std::size_t>::max() / 10;
   std::size_t number = 0;
   for (const char c : word) {
-    number =
-        number > (std::size_t{1} << 40) ? number : number * 10 + static_cast<std::size_t>(c - '0');
+    number = number >= kSaturated ? kSaturated : number * 10 + static_cast<std::size_t>(c - '0');
   }
   return number;
 }
