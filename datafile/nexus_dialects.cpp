@@ -107,11 +107,15 @@ class Mender {
                        [&](char s) { return respect_case() ? s == c : upper(s) == upper(c); });
   }
   // A symbol FORMAT gives a meaning: a state, missing, the gap, the match
-  // character or an equate.
+  // character or an equate. Without RESPECTCASE, in either case: where NCL
+  // is stricter, its own message says so.
   bool declared(char c) const {
-    if (in(symbols(), c) || c == missing() || (gap() != '\0' && c == gap())) return true;
-    return format_ != nullptr &&
-           ((format_->matchchar != '\0' && c == format_->matchchar) || in(format_->equate_keys, c));
+    if (in(symbols(), c)) return true;
+    std::string special(1, missing());
+    if (gap() != '\0') special += gap();
+    if (format_ != nullptr && format_->matchchar != '\0') special += format_->matchchar;
+    if (format_ != nullptr) special += format_->equate_keys;
+    return in(special, c);
   }
 
   // STANDARD states outside SYMBOLS: the digits, to add; anything else is an

@@ -44,6 +44,19 @@ bool is_format_keyword(std::string_view word) {
   return false;
 }
 
+// SYMBOLS="0~5" is 012345 for NCL: a range between two symbols.
+std::string without_ranges(std::string_view symbols) {
+  std::string expanded;
+  for (std::size_t i = 0; i < symbols.size(); ++i) {
+    if (symbols[i] != '~' || expanded.empty() || i + 1 == symbols.size()) {
+      expanded += symbols[i];
+      continue;
+    }
+    for (char c = static_cast<char>(expanded.back() + 1); c < symbols[i + 1]; ++c) expanded += c;
+  }
+  return expanded;
+}
+
 bool all_digits(std::string_view word) {
   return !word.empty() &&
          std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -175,6 +188,7 @@ class FormatReader {
         format_.symbols += tokens_.word();
       format_.symbols_close = tokens_.is("\"") ? tokens_.start() : kNone;
       format_.symbols_written = format_.symbols;
+      format_.symbols = without_ranges(format_.symbols);
       if (open != kNone && format_.symbols_close != kNone && open < format_.symbols_close) {
         format_.symbols_written =
             plain_text(tokens_.text().substr(open + 1, format_.symbols_close - open - 1));
@@ -189,6 +203,7 @@ class FormatReader {
       format_.symbols_close = tokens_.end();
     }
     format_.symbols_written = format_.symbols;
+    format_.symbols = without_ranges(format_.symbols);
     if (format_.symbols_from != kNone && format_.symbols_close != kNone) {
       format_.symbols_written = plain_text(tokens_.text().substr(
           format_.symbols_from, format_.symbols_close - format_.symbols_from));

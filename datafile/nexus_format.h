@@ -53,7 +53,7 @@ struct FormatCommand {
   std::vector<MixedPart> parts;  // of DATATYPE=MIXED
 
   bool symbols_given = false;
-  std::string symbols;          // as NCL reads them: the words of the list run together
+  std::string symbols;          // as NCL reads them: the words run together, 0~3 as 0123
   std::string symbols_written;  // as the file writes them
   std::int64_t symbols_line = 0;
   // Where more symbols can go: before the closing quote, or past the last

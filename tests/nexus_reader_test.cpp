@@ -235,6 +235,15 @@ const std::vector<GoodCase>& good_cases() {
        {{6, "the MATRIX has \"-\" and FORMAT declares GAP=~: \"-\" is read as the gap too"}},
        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=2;\nFORMAT GAP=~;\nMATRIX\nApis 0-\nBombus "
        "~1\n;\nEND;\n"},
+      // What is declared needs no mend: a range of SYMBOLS, and MISSING in
+      // the other case (NCL ignores case without RESPECTCASE).
+      {"a range of SYMBOLS, MISSING=n",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0", "2"}, {0, 1}}, {"char 2", {"3"}, {0, M}}, {"char 3", {"1"}, {M, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nFORMAT SYMBOLS=\"0~3\" MISSING=n;\n"
+       "MATRIX\nApis 03N\nBombus 2n1\n;\nEND;\n"},
       // A transposed matrix, a row a character (its label the row's), with
       // states past 1 and no SYMBOLS.
       {"TRANSPOSE without SYMBOLS",
