@@ -128,7 +128,8 @@ class Mender {
       const char c = static_cast<char>(byte);
       const std::size_t at = use_->first(c);
       if (at == kNone || c == '-' || c == '.' || c == '?') continue;
-      if (in(symbols(), c) || !declared(c)) used += c;
+      const bool printable = c >= ' ' && c <= '~';  // the others are refused
+      if (printable && (in(symbols(), c) || !declared(c))) used += c;
       if (declared(c)) continue;
       if (is_digit(c)) {
         digits += c;

@@ -152,8 +152,11 @@ class Surveyor {
   Surveyor(std::string_view text, const LineIndex& lines, NexusSurvey& survey)
       : text_(text), lines_(lines), size_(text.size()), survey_(survey) {}
 
+  // Block after block, up to the end or to a [&LEAVE] between them, where
+  // NCL stops reading the file.
   void run(SurveyTokens& tokens) {
-    for (tokens.next(); !tokens.at_end(); tokens.next()) {
+    for (tokens.next_with_command_comments(); !tokens.at_end() && !tokens.is("&LEAVE");
+         tokens.next_with_command_comments()) {
       if (tokens.is("BEGIN")) block(tokens);
     }
   }

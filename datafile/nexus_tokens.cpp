@@ -21,6 +21,11 @@ bool same_keyword(std::string_view word, std::string_view keyword) {
 
 void SurveyTokens::next() { token_.GetNextToken(); }
 
+void SurveyTokens::next_with_command_comments() {
+  token_.SetLabileFlagBit(NxsToken::saveCommandComments);
+  token_.GetNextToken();
+}
+
 bool SurveyTokens::at_end() const { return token_.AtEOF() && token_.GetTokenLength() == 0; }
 
 bool SurveyTokens::is(std::string_view keyword) const { return same_keyword(word(), keyword); }

@@ -22,6 +22,9 @@ class SurveyTokens {
       : text_(text), token_(token), lines_(lines) {}
 
   void next();
+  // The next word, a command comment [&...] a word too: between blocks, NCL's
+  // reader stops at [&LEAVE].
+  void next_with_command_comments();
   bool at_end() const;
   bool at_command_end() const { return at_end() || is(";"); }
   // The word, compared as NEXUS compares its keywords, ignoring case.

@@ -6,9 +6,9 @@
 // a cell without a state, and no state is listed that no species has; a
 // CONTINUOUS character of DATATYPE=MIXED is unreadable, with no states and
 // no measurements; the warnings are lines of one line each, in the order of
-// the file. Where the survey mends the text NCL reads, the mended text has
-// the lines of the input. Anything else (another exception, a crash, a leak,
-// a hang, NCL's exit on a failed check of its own) is a finding.
+// the file, and every message and warning is valid UTF-8. Where the survey
+// mends the text NCL reads, the mended text has the lines of the input. Anything else (another
+// exception, a crash, a leak, a hang, NCL's exit on a failed check of its own) is a finding.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "datafile/data_file_error.h"
 #include "datafile/nexus_reader.h"
 #include "datafile/nexus_survey.h"
+#include "datafile/utf8.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ void check(bool property) {
   if (!property) std::abort();
 }
 
-bool one_line(std::string_view text) { return text.find('\n') == std::string_view::npos; }
+// One line of valid UTF-8.
+bool one_line(std::string_view text) {
+  return text.find('\n') == std::string_view::npos && taxweight::datafile::valid_utf8(text);
+}
 
 void check_discrete(const Character& character, std::size_t species) {
   const DiscreteData& data = character.discrete;

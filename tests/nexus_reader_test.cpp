@@ -244,6 +244,16 @@ const std::vector<GoodCase>& good_cases() {
        {},
        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nFORMAT SYMBOLS=\"0~3\" MISSING=n;\n"
        "MATRIX\nApis 03N\nBombus 2n1\n;\nEND;\n"},
+      // NCL stops reading at a [&LEAVE] between blocks, and so does the
+      // survey: the broken block after it is not read.
+      {"[&LEAVE]",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"1"}, {0, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 01\n;\nEND;\n"
+       "[&LEAVE]\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 0x\nBombus "
+       "0\xe9\n;\nEND;\n"},
       // A transposed matrix, a row a character (its label the row's), with
       // states past 1 and no SYMBOLS.
       {"TRANSPOSE without SYMBOLS",
@@ -374,6 +384,10 @@ std::vector<BadCase> bad_cases() {
        6,
        "\".\" in the MATRIX is neither a state nor declared: add MATCHCHAR=. to FORMAT, or "
        "GAP=. for a gap"},
+      // Listed in no suggestion: the state "a" comes first, the byte E9 on.
+      {"a letter and a byte past ASCII",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0a\nB 1\xe9\n;\nEND;\n", 4,
+       "state \"a\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01a\"; before MATRIX"},
       {"a control byte in a cell",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 01\nB 1\x7f\n;\nEND;\n", 5,
        "the MATRIX has a cell outside printable ASCII: state symbols must be ASCII characters"},
