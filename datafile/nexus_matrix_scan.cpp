@@ -78,7 +78,7 @@ class Scanner {
   bool cell(std::size_t character) {
     MatrixCell found{at_, 1, character};
     const char c = text_[at_];
-    if (!layout_.continuous.empty() && layout_.continuous[character]) {
+    if (character < layout_.continuous.size() && layout_.continuous[character]) {
       found.length = continuous_cell_length(text_, at_, text_.size(), layout_.missing, layout_.gap);
     } else if (c == '(' || c == '{') {
       const std::size_t close = text_.find(c == '(' ? ')' : '}', at_);

@@ -52,7 +52,7 @@ struct Declared {
 };
 
 bool continuous(const MatrixLayout& layout, std::size_t character) {
-  return !layout.continuous.empty() && layout.continuous[character];
+  return character < layout.continuous.size() && layout.continuous[character];
 }
 
 // The symbols that the discrete cells of a matrix hold.
