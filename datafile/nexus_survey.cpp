@@ -55,16 +55,20 @@ bool continuous(const MatrixLayout& layout, std::size_t character) {
   return character < layout.continuous.size() && layout.continuous[character];
 }
 
-// The symbols that the discrete cells of a matrix hold.
+// The symbols that the discrete cells of a matrix hold; in a set, those
+// between its brackets, outside comments (which NCL refuses there).
 class UseOfCells final : public CellVisitor {
  public:
   UseOfCells(std::string_view text, const MatrixLayout& layout, SymbolUse& use)
       : text_(text), layout_(layout), use_(use) {}
   void cell(const MatrixCell& cell) override {
     if (continuous(layout_, cell.character)) return;
+    int comments = 0;
     for (std::size_t at = cell.at; at < cell.at + cell.length; ++at) {
       const char c = text_[at];
-      if (cell.length == 1 || (!is_blank(c) && std::strchr("(){},~", c) == nullptr))
+      comments += c == '[' ? 1 : c == ']' && comments > 0 ? -1 : 0;
+      if (cell.length == 1 ||
+          (comments == 0 && !is_blank(c) && std::strchr("(){},~]", c) == nullptr))
         use_.note(c, cell.at);
     }
   }

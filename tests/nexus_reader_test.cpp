@@ -429,6 +429,11 @@ std::vector<BadCase> bad_cases() {
       {"an empty comment in ( )",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\na 0(0[]1);\nEND;\n", 4,
        "the MATRIX has a comment inside ( ): NCL cannot read it there"},
+      // A comment in a set is no state of it: NCL's message, not one of "x".
+      {"a comment in ( )",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\na "
+       "0(0[x]1);\nEND;\n",
+       5, kCannotRead + "Error reading character 2 for taxon 1", true},
       // NCL reads a ( ) set past the semicolon, and meets the comment there.
       {"an empty comment past an open (",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX a 0(0;\n[]);\nEND;\n", 4,
