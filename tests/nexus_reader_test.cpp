@@ -244,6 +244,18 @@ const std::vector<GoodCase>& good_cases() {
        {},
        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nFORMAT SYMBOLS=\"0~3\" MISSING=n;\n"
        "MATRIX\nApis 03N\nBombus 2n1\n;\nEND;\n"},
+      // An equate or a set that names one state is that state; one of
+      // several is polymorphic ( ) or uncertain { } as it is written.
+      {"EQUATE",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0", "1"}, {0, 1}},
+        {"char 2", {"2"}, {P, 0}},
+        {"char 3", {"1", "2"}, {1, 0}},
+        {"char 4", {"2"}, {U, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT SYMBOLS=\"012\" EQUATE=\"A=(01) "
+       "B={12} C=2\";\nMATRIX\nApis 0A(2)B\nBombus 1C{1}2\n;\nEND;\n"},
       // NCL stops reading at a [&LEAVE] between blocks, and so does the
       // survey: the broken block after it is not read.
       {"[&LEAVE]",
