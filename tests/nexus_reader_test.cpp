@@ -1,5 +1,6 @@
-// Tests of the NEXUS reader: matrices a taxonomist would recognise, with the
-// study each must give worked out by hand, and the files it must refuse.
+// Tests of the NEXUS reader: matrices a taxonomist would recognise, written
+// as the common programs write them, with the study (and the warnings) each
+// must give worked out by hand, and the files it must refuse.
 #include "datafile/nexus_reader.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,11 @@
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::int32_t X = DiscreteData::kMissing;
+// The cells without a state, as the reader tells them apart.
+constexpr std::int32_t M = DiscreteData::kMissing;
+constexpr std::int32_t G = DiscreteData::kGap;
+constexpr std::int32_t P = DiscreteData::kPolymorphic;
+constexpr std::int32_t U = DiscreteData::kUncertain;
 
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(TAXWEIGHT_NEXUS_DATA) + "/" + name, std::ios::binary);
@@ -25,10 +30,17 @@ std::string fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const std::string kContinuousPart =
+    "a CONTINUOUS character of DATATYPE=MIXED, one value a taxon: the continuous method needs "
+    "the measurements of every specimen, as a specimen table gives them";
+
 struct ExpectedCharacter {
   std::string name;
   std::vector<std::string> states;
   std::vector<std::int32_t> state_of;
+  bool eliminated = false;
+  // A CONTINUOUS part of DATATYPE=MIXED: no states, unreadable.
+  CharacterKind kind = CharacterKind::discrete;
 };
 
 struct GoodCase {
@@ -36,11 +48,17 @@ struct GoodCase {
   std::vector<std::string> species;
   std::vector<ExpectedCharacter> characters;
   std::vector<std::string> notes;
+  std::vector<Warning> warnings = {};
+  std::string text = "";  // the file itself, when it is not a fixture
 };
+
+std::string content_of(const GoodCase& good) {
+  return good.text.empty() ? fixture(good.file) : good.text;
+}
 
 // Each expectation is read off the fixture's matrix: a cell's state is its
 // symbol's place among the states observed in that column, in the order of
-// the SYMBOLS list; ?, the gap and ( ) or { } cells leave the species out.
+// the SYMBOLS list; ? is M, the gap G, a ( ) set P and a { } set U.
 const std::vector<GoodCase>& good_cases() {
   static const std::vector<GoodCase> cases = {
       // CHARSTATELABELS, names and states of the matrix; missing, gap,
@@ -50,20 +68,20 @@ const std::vector<GoodCase>& good_cases() {
        {"Apis mellifera", "Bombus terrestris", "Xylocopa violacea", "Halictus d'Orbignyi",
         "Melipona beecheii"},
        {{"tongue length", {"short", "long"}, {1, 1, 0, 0, 1}},
-        {"pollen basket", {"absent", "present"}, {1, 1, 0, X, 1}},
+        {"pollen basket", {"absent", "present"}, {1, 1, 0, M, 1}},
         // "absent" is never observed: the states are present and vestigial.
         {"sting", {"present", "vestigial"}, {0, 0, 0, 0, 1}},
         // No label: named by its number, states by their symbols, 1 never
-        // observed alone.
-        {"char 4", {"0", "2"}, {0, X, 1, X, X}}},
+        // observed alone: 0, (01), 2, {12}, -.
+        {"char 4", {"0", "2"}, {0, P, 1, U, G}}},
        {}},
       // A TAXA block; CHARLABELS and STATELABELS; MISSING=N, GAP=~ and
       // MATCHCHAR=. (a dot repeats the first taxon's state).
       {"wasps.nex",
        {"Vespa crabro", "Vespula vulgaris", "Polistes dominula", "Dolichovespula media"},
        {{"body size", {"small", "large"}, {1, 0, 1, 0}},
-        {"colour", {"yellow", "red"}, {1, 1, X, 0}},
-        {"nest material", {"0", "1"}, {0, X, 1, 0}}},
+        {"colour", {"yellow", "red"}, {1, 1, G, 0}},
+        {"nest material", {"0", "1"}, {0, M, 1, 0}}},
        {}},
       // An interleaved matrix in two pages; RESPECTCASE keeps a and A apart.
       {"ants_interleaved.nex",
@@ -71,59 +89,273 @@ const std::vector<GoodCase>& good_cases() {
        {{"char 1", {"a", "A"}, {0, 1, 0}},
         {"char 2", {"a", "A"}, {1, 1, 0}},
         {"char 3", {"b"}, {0, 0, 0}},
-        {"char 4", {"B"}, {0, X, X}},
+        {"char 4", {"B"}, {0, M, P}},
         {"char 5", {"b", "B"}, {1, 0, 1}},
-        {"char 6", {"a", "A"}, {0, 1, X}}},
+        {"char 6", {"a", "A"}, {0, 1, G}}},
        {}},
       // DNA: each base is a state, in the order A C G T; the ambiguity codes
-      // R and N leave the species out.
+      // R (A or G) and N (any base) are uncertain.
       {"wrens_dna.nex",
        {"Troglodytes troglodytes", "Troglodytes aedon", "Cistothorus palustris",
         "Thryothorus ludovicianus"},
        {{"char 1", {"A", "G"}, {0, 0, 1, 0}},
         {"char 2", {"C", "T"}, {0, 0, 0, 1}},
-        {"char 3", {"G"}, {0, 0, X, X}},
-        {"char 4", {"T"}, {0, 0, 0, X}},
-        {"char 5", {"A", "G"}, {0, 1, X, 0}}},
+        {"char 3", {"G"}, {0, 0, U, U}},
+        {"char 4", {"T"}, {0, 0, 0, M}},
+        {"char 5", {"A", "G"}, {0, 1, G, 0}}},
        {}},
       // Two CHARACTERS blocks linked to one TAXA block: the first is weighed.
       {"two_blocks.nex",
        {"Syrphus ribesii", "Eristalis tenax", "Volucella zonaria"},
        {{"abdomen bands", {"0", "1"}, {1, 1, 0}}, {"face colour", {"0", "1"}, {0, 1, 1}}},
        {"2 character blocks: only the first (\"morphology\") is weighed"}},
+
+      // The dialects, each read with one warning at the line of the
+      // construct.
+      // TNT's export: no SYMBOLS, states up to 3, read as the digits 0-9.
+      {"tnt_digits_without_symbols.nex",
+       {"Carabus auratus", "Carabus violaceus", "Carabus nemoralis", "Carabus coriaceus"},
+       {{"char 1", {"0", "1"}, {0, 0, 1, 1}},
+        {"char 2", {"1"}, {0, 0, P, U}},
+        {"char 3", {"0", "1", "3"}, {0, 2, 2, 1}},
+        {"char 4", {"1", "2"}, {1, 1, G, 0}},
+        {"char 5", {"0"}, {0, M, 0, 0}}},
+       {},
+       {{8,
+         "FORMAT gives no SYMBOLS and the MATRIX has state \"2\": the digits 0 to 9 are read "
+         "as states, as SYMBOLS=\"0123456789\""}}},
+      // PAUP's, edited: SYMBOLS="0123" without the 4 and 5 of the matrix, a
+      // "-" with no GAP=, and an ELIMINATEd character.
+      {"paup_symbols_left_out.nex",
+       {"Cicindela campestris", "Cicindela hybrida", "Cylindera germanica", "Calomera littoralis"},
+       {{"pronotum", {"narrow", "broad"}, {0, 1, 0, 1}},
+        {"elytra", {"striate", "punctate", "granulate", "tuberculate"}, {0, 2, 1, 3}},
+        {"antennae", {"short", "long"}, {0, G, 1, 1}, true},
+        {"legs", {"2", "5"}, {0, 1, M, P}}},
+       {},
+       {{15,
+         "the MATRIX has \"-\" and FORMAT declares no GAP: \"-\" is read as the gap, as "
+         "GAP=-"},
+        {15,
+         "SYMBOLS=\"0123\" leaves out states \"4\" and \"5\", which the MATRIX has: read "
+         "as SYMBOLS=\"012345\""}}},
+      // MrBayes's total evidence: DATATYPE=MIXED, interleaved, each part by
+      // its datatype (R and N uncertain bases); a [[ ]] comment before END.
+      {"mrbayes_total_evidence.nex",
+       {"Scincus scincus", "Eumeces schneideri", "Chalcides ocellatus", "Trachylepis vittata"},
+       {{"char 1", {"0", "1", "2"}, {0, 1, 2, U}},
+        {"char 2", {"1"}, {0, 0, P, 0}},
+        {"char 3", {"0", "2"}, {1, M, 0, 0}},
+        {"char 4", {"A", "G"}, {0, 0, 0, 1}},
+        {"char 5", {"C"}, {0, 0, 0, 0}},
+        {"char 6", {"G"}, {0, 0, G, 0}},
+        {"char 7", {"T"}, {0, 0, 0, 0}},
+        {"char 8", {"A"}, {0, U, 0, 0}},
+        {"char 9", {"C"}, {0, 0, U, M}}},
+       {},
+       {{7,
+         "DATATYPE=MIXED is read part by part, each weighed by its datatype: STANDARD 1-3, "
+         "DNA 4-9"},
+        {28,
+         "a comment opens with \"[[\": it is read to its matching \"]\", as NEXUS nests "
+         "comments"}}},
+      // MacClade's older files: SYMBOLS without quotes, TRANSPOSE=NO.
+      {"macclade_unquoted_symbols.nex",
+       {"Ophrys apifera", "Ophrys insectifera", "Orchis militaris"},
+       {{"lip shape", {"lobed", "fringed"}, {0, 1, 0}},
+        {"spur", {"absent"}, {0, 0, M}},
+        {"sepal colour", {"pink", "white"}, {1, 0, 0}}},
+       {},
+       {{15,
+         "TRANSPOSE=NO is read as no TRANSPOSE: NEXUS knows only the word alone, which says "
+         "yes"},
+        {15, "SYMBOLS=0 1 2 is not quoted: read as SYMBOLS=\"0 1 2\""}}},
+      // Gaps written as dots under GAP=-, and ? under MISSING=N.
+      {"dna_dots_for_gaps.nex",
+       {"Pieris rapae", "Pieris napi", "Anthocharis cardamines", "Gonepteryx rhamni"},
+       {{"char 1", {"A"}, {0, 0, 0, M}},
+        {"char 2", {"C"}, {0, 0, 0, 0}},
+        {"char 3", {"G"}, {0, 0, M, 0}},
+        {"char 4", {"T"}, {0, G, 0, 0}},
+        {"char 5", {"T"}, {0, G, 0, 0}},
+        {"char 6", {"A", "G"}, {0, 0, 1, 1}}},
+       {},
+       {{9, "the MATRIX has \".\" and FORMAT declares GAP=-: \".\" is read as the gap too"},
+        {11,
+         "the MATRIX has \"?\" and FORMAT declares MISSING=N: \"?\" is read as missing "
+         "too"}}},
+      // A CONTINUOUS part of DATATYPE=MIXED: listed, unreadable.
+      {"mixed_continuous_part.nex",
+       {"Triturus cristatus", "Lissotriton vulgaris", "Ichthyosaura alpestris"},
+       {{"crest", {"0", "1"}, {1, 0, 0}},
+        {"dorsal stripe", {"0", "1"}, {0, 1, 0}},
+        {"snout vent length", {}, {}, false, CharacterKind::continuous},
+        {"tail ratio", {}, {}, false, CharacterKind::continuous},
+        {"toe tips", {"0", "1"}, {0, 1, 1}}},
+       {},
+       {{6,
+         "DATATYPE=MIXED is read part by part, each weighed by its datatype: STANDARD 1-2 5; "
+         "the CONTINUOUS characters 3-4, one value a taxon, are listed and not weighed"}}},
+
+      // Smaller ones, the file written out here. A [[ ]] comment before the
+      // END of a TAXA block, where NCL would lose the END and read the
+      // CHARACTERS block as part of it.
+      {"[[ in TAXA",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0", "1"}, {0, 1}}, {"char 2", {"1"}, {0, 0}}},
+       {},
+       {{5,
+         "a comment opens with \"[[\": it is read to its matching \"]\", as NEXUS nests "
+         "comments"}},
+       "#NEXUS\nBEGIN TAXA;\nDIMENSIONS NTAX=2;\nTAXLABELS Apis Bombus;\n[[ checked ]]\nEND;\n"
+       "BEGIN CHARACTERS;\nDIMENSIONS NCHAR=2;\nMATRIX\nApis 01\nBombus 11\n;\nEND;\n"},
+      // LABELS=NO: rows without names, the taxa named by their numbers.
+      {"LABELS=NO",
+       {"1", "2"},
+       {{"char 1", {"0", "1"}, {0, 1}}, {"char 2", {"1"}, {0, 0}}, {"char 3", {"0"}, {0, 0}}},
+       {},
+       {{4, "LABELS=NO is read as NOLABELS: NEXUS knows only the word alone, which says yes"}},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nFORMAT LABELS=NO;\nMATRIX\n010\n110\n;"
+       "\nEND;\n"},
+      // RESPECTCASE=NO: a and A are one state, named in capitals.
+      {"RESPECTCASE=NO",
+       {"Apis", "Bombus"},
+       {{"char 1", {"A"}, {0, 0}}, {"char 2", {"B"}, {0, 0}}},
+       {},
+       {{4,
+         "RESPECTCASE=NO is read as no RESPECTCASE: NEXUS knows only the word alone, which "
+         "says yes"}},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"ab\" RESPECTCASE=NO;"
+       "\nMATRIX\nApis aB\nBombus Ab\n;\nEND;\n"},
+      // "-" where GAP=~ is declared: a gap too.
+      {"- beside GAP=~",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, G}}, {"char 2", {"1"}, {G, 0}}},
+       {},
+       {{6, "the MATRIX has \"-\" and FORMAT declares GAP=~: \"-\" is read as the gap too"}},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=2;\nFORMAT GAP=~;\nMATRIX\nApis 0-\nBombus "
+       "~1\n;\nEND;\n"},
+      // What is declared needs no mend: a range of SYMBOLS, and MISSING in
+      // the other case (NCL ignores case without RESPECTCASE).
+      {"a range of SYMBOLS, MISSING=n",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0", "2"}, {0, 1}}, {"char 2", {"3"}, {0, M}}, {"char 3", {"1"}, {M, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nFORMAT SYMBOLS=\"0~3\" MISSING=n;\n"
+       "MATRIX\nApis 03N\nBombus 2n1\n;\nEND;\n"},
+      // An equate or a set that names one state is that state; one of
+      // several is polymorphic ( ) or uncertain { } as it is written.
+      {"EQUATE",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0", "1"}, {0, 1}},
+        {"char 2", {"2"}, {P, 0}},
+        {"char 3", {"1", "2"}, {1, 0}},
+        {"char 4", {"2"}, {U, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=4;\nFORMAT SYMBOLS=\"012\" EQUATE=\"A=(01) "
+       "B={12} C=2\";\nMATRIX\nApis 0A(2)B\nBombus 1C{1}2\n;\nEND;\n"},
+      // NCL stops reading at a [&LEAVE] between blocks, and so does the
+      // survey: the broken block after it is not read.
+      {"[&LEAVE]",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"1"}, {0, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 01\n;\nEND;\n"
+       "[&LEAVE]\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 0x\nBombus "
+       "0\xe9\n;\nEND;\n"},
+      // A transposed matrix, a row a character (its label the row's), with
+      // states past 1 and no SYMBOLS.
+      {"TRANSPOSE without SYMBOLS",
+       {"Apis", "Bombus", "Xylocopa"},
+       {{"1", {"0", "1", "2"}, {0, 1, 2}}, {"2", {"1", "3"}, {0, M, 1}}},
+       {},
+       {{7,
+         "FORMAT gives no SYMBOLS and the MATRIX has state \"2\": the digits 0 to 9 are read "
+         "as states, as SYMBOLS=\"0123456789\""}},
+       "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS Apis Bombus Xylocopa; END;\nBEGIN "
+       "CHARACTERS;\nDIMENSIONS NCHAR=2;\nFORMAT TRANSPOSE;\nMATRIX\n1 012\n2 1?3\n;\nEND;\n"},
   };
   return cases;
+}
+
+void expect_warnings(const std::vector<Warning>& got, const std::vector<Warning>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t w = 0; w < want.size(); ++w) {
+    EXPECT_EQ(got[w].line, want[w].line) << got[w].text;
+    EXPECT_EQ(got[w].text, want[w].text);
+  }
 }
 
 void expect_study(const Study& study, const GoodCase& expected) {
   EXPECT_EQ(study.species, expected.species);
   EXPECT_EQ(study.notes, expected.notes);
+  expect_warnings(study.warnings, expected.warnings);
   ASSERT_EQ(study.characters.size(), expected.characters.size());
   for (std::size_t c = 0; c < expected.characters.size(); ++c) {
     const Character& got = study.characters[c];
     const ExpectedCharacter& want = expected.characters[c];
     SCOPED_TRACE("character " + std::to_string(c + 1));
     EXPECT_EQ(got.name, want.name);
-    EXPECT_EQ(got.kind, CharacterKind::discrete);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.eliminated, want.eliminated);
     EXPECT_EQ(got.discrete.states, want.states);
     EXPECT_EQ(got.discrete.state_of, want.state_of);
-    EXPECT_TRUE(got.unreadable.empty());
+    if (want.kind == CharacterKind::continuous) {
+      EXPECT_EQ(got.unreadable, kContinuousPart);
+      // No measurement for any species.
+      EXPECT_EQ(got.continuous.start, std::vector<std::size_t>(study.species.size() + 1, 0));
+    } else {
+      EXPECT_EQ(got.unreadable, "");
+    }
   }
 }
 
 TEST(NexusReader, ReadsTheFixturesAsWorkedOutByHand) {
   for (const GoodCase& expected : good_cases()) {
     SCOPED_TRACE(expected.file);
-    expect_study(read_nexus(fixture(expected.file)), expected);
+    expect_study(read_nexus(content_of(expected)), expected);
   }
 }
 
+// A real matrix, as Debian ships it (tests/data/nexus/README.md): its taxa,
+// its size, its INTERLEAVE=NO, and four of its columns read off the file.
+TEST(NexusReader, ReadsTheMitesOfDebianAsPublished) {
+  const Study study = read_nexus(fixture("mites.nex"));
+  EXPECT_EQ(study.species,
+            (std::vector<std::string>{"S. alpinus", "S. arenocolus", "S. ianus", "S. minutus",
+                                      "S. pannonicus", "S. pictus", "S. pileatus", "S. sculptus",
+                                      "L. caelatus", "P. kuehnelti", "E. hungaricus", "C. cymba"}));
+  ASSERT_EQ(study.characters.size(), 79u);
+  expect_warnings(study.warnings, {{5,
+                                    "INTERLEAVE=NO is read as no INTERLEAVE: NEXUS knows "
+                                    "only the word alone, which says yes"}});
+  const std::vector<std::pair<std::size_t, ExpectedCharacter>> columns = {
+      {1, {"char 1", {"2", "3"}, {0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 1}}},
+      {2, {"char 2", {"0", "2", "3"}, {1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1, 0}}},
+      {3, {"char 3", {"1", "3"}, {1, 1, 1, 1, 1, 0, 1, 1, 1, 0, 1, 0}}},
+      {6, {"char 6", {"0", "4", "6", "7"}, {1, 3, 3, 3, 3, 2, 0, 3, 3, 0, 3, 0}}},
+  };
+  for (const auto& [number, want] : columns) {
+    const Character& got = study.characters[number - 1];
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ(got.discrete.states, want.states) << want.name;
+    EXPECT_EQ(got.discrete.state_of, want.state_of) << want.name;
+  }
+}
+
+// Every fixture, dialects and mends included, reads alike with a UTF-8
+// byte-order mark and CR LF line ends.
 TEST(NexusReader, ByteOrderMarkAndCarriageReturnsChangeNothing) {
-  const GoodCase& bees = good_cases().front();
-  std::string crlf = "\xEF\xBB\xBF";
-  for (const char c : fixture(bees.file))
-    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  expect_study(read_nexus(crlf), bees);
+  for (const GoodCase& good : good_cases()) {
+    SCOPED_TRACE(good.file);
+    std::string crlf = "\xEF\xBB\xBF";
+    for (const char c : content_of(good))
+      crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    expect_study(read_nexus(crlf), good);
+  }
 }
 
 struct BadCase {
@@ -148,8 +380,29 @@ std::vector<BadCase> bad_cases() {
        "the NEXUS file has no DATA or CHARACTERS block: no character to weigh"},
       {"only trees", "#NEXUS\nBEGIN TREES; TREE t = (A,B); END;\n", 0,
        "the NEXUS file has no DATA or CHARACTERS block: no character to weigh"},
-      {"a bad state", fixture("syntax_error.nex"), 7,
-       kCannotRead + "Error reading character 2 for taxon 2", true},
+      // A letter or sign outside SYMBOLS is no state the reader can guess.
+      {"a letter outside SYMBOLS", fixture("syntax_error.nex"), 7,
+       "state \"x\" is not in SYMBOLS=\"01\": add it to SYMBOLS in FORMAT"},
+      {"a letter with no SYMBOLS",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\nFORMAT MISSING=?;\nMATRIX\nA 01?\nB 2a1\n;"
+       "\nEND;\n",
+       6, "state \"a\" needs a SYMBOLS list: add SYMBOLS=\"012a\" to FORMAT"},
+      {"a letter with no FORMAT",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0b\nB 10\n;\nEND;\n", 4,
+       "state \"b\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01b\"; before MATRIX"},
+      {"a dot with no GAP and no MATCHCHAR",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nA 01\nB "
+       ".1\n;\nEND;\n",
+       6,
+       "\".\" in the MATRIX is neither a state nor declared: add MATCHCHAR=. to FORMAT, or "
+       "GAP=. for a gap"},
+      // Listed in no suggestion: the state "a" comes first, the byte E9 on.
+      {"a letter and a byte past ASCII",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0a\nB 1\xe9\n;\nEND;\n", 4,
+       "state \"a\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01a\"; before MATRIX"},
+      {"a control byte in a cell",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 01\nB 1\x7f\n;\nEND;\n", 5,
+       "the MATRIX has a cell outside printable ASCII: state symbols must be ASCII characters"},
       {"no END", "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=1 NCHAR=1;\nMATRIX A 0;\n", 5, kCannotRead,
        true},
       {"a taxon without a row",
@@ -188,20 +441,68 @@ std::vector<BadCase> bad_cases() {
       {"an empty comment in ( )",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX\na 0(0[]1);\nEND;\n", 4,
        "the MATRIX has a comment inside ( ): NCL cannot read it there"},
+      // A comment in a set is no state of it: NCL's message, not one of "x".
+      {"a comment in ( )",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\na "
+       "0(0[x]1);\nEND;\n",
+       5, kCannotRead + "Error reading character 2 for taxon 1", true},
       // NCL reads a ( ) set past the semicolon, and meets the comment there.
       {"an empty comment past an open (",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nMATRIX a 0(0;\n[]);\nEND;\n", 4,
        "the MATRIX has a comment inside ( ): NCL cannot read it there"},
-      {"DATATYPE=MIXED",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=2;\nFORMAT "
-       "DATATYPE=MIXED(STANDARD:1,DNA:2);\nMATRIX A 0A; END;\n",
-       3, kCannotRead + "MIXED is not a valid DATATYPE", true},
+      // NCL fails its own checks on these, or reads on into memory.
+      {"ELIMINATE with a stride NCL keeps for none",
+       "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nELIMINATE 1-3\\4294967295;\nMATRIX\nA "
+       "010\nB 011\n;\nEND;\n",
+       4, kCannotRead + "NCL's internal check failed (stride !=UINT_MAX in AddRangeToSet)"},
       // The first character block decides, even when a discrete one follows.
       {"CONTINUOUS first",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A "
        "1.5; END;\n"
        "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; MATRIX A 0; END;\n",
        3, "the character block is CONTINUOUS", true},
+  };
+}
+
+// DATATYPE=MIXED as NCL's own checks would fail on it, or its CONTINUOUS
+// part where the matrix does not hold the numbers: refused at the FORMAT
+// line (the matrix line for the last).
+std::vector<BadCase> mixed_cases() {
+  const auto with_parts = [](const std::string& format) {
+    return "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\n" + format +
+           "\nMATRIX\nA 0AC\nB 1GT\n;\nEND;\n";
+  };
+  return {
+      {"a character left out", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1-2);"), 3,
+       "DATATYPE=MIXED leaves out character 3: every character needs a part"},
+      {"a character twice", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1-2,DNA:2-3);"), 3,
+       "DATATYPE=MIXED puts character 2 in two parts"},
+      {"past NCHAR", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1,DNA:2-9);"), 3,
+       "DATATYPE=MIXED names characters 2-9, outside NCHAR=3"},
+      {"a range backwards", with_parts("FORMAT DATATYPE=MIXED(DNA:3-2,STANDARD:1);"), 3,
+       "DATATYPE=MIXED has the range 3-2, which runs backwards"},
+      {"a part of no datatype", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1,CODON:2-3);"), 3,
+       "DATATYPE=MIXED has a part of DATATYPE CODON: its parts can be STANDARD, DNA, RNA, "
+       "NUCLEOTIDE, PROTEIN, RESTRICTION or CONTINUOUS"},
+      {"characters by name", with_parts("FORMAT DATATYPE=MIXED(STANDARD:first,DNA:2-3);"), 3,
+       "DATATYPE=MIXED names characters by \"first\": give them by number, as 1-3 or 4-."},
+      {"not closed", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1,DNA:2-3;"), 3,
+       "DATATYPE=MIXED( ) is not closed"},
+      {"two datatypes",
+       with_parts("FORMAT DATATYPE=MIXED(STANDARD:1,DNA:2-3) DATATYPE=MIXED(STANDARD:1-3);"), 3,
+       "FORMAT gives DATATYPE twice, one of them MIXED: give it once"},
+      {"a second FORMAT", with_parts("FORMAT DATATYPE=MIXED(STANDARD:1,DNA:2-3);\nFORMAT GAP=-;"),
+       4, "the block has a second FORMAT command, and DATATYPE=MIXED: give one"},
+      {"before DIMENSIONS",
+       "#NEXUS\nBEGIN DATA;\nFORMAT DATATYPE=MIXED(STANDARD:1,DNA:2-3);\nDIMENSIONS NTAX=2 "
+       "NCHAR=3;\nMATRIX\nA 0AC\nB 1GT\n;\nEND;\n",
+       3, "DATATYPE=MIXED comes before the block's NCHAR"},
+      {"a word for a number",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\nFORMAT "
+       "DATATYPE=MIXED(STANDARD:1-2,CONTINUOUS:3);\nMATRIX\nA 01 2.5\nB 10 long\n;\nEND;\n",
+       6,
+       "the MATRIX cannot be read as DIMENSIONS and DATATYPE=MIXED say: each row needs its name "
+       "and NCHAR cells, a number or the MISSING symbol in each CONTINUOUS character"},
   };
 }
 
@@ -264,6 +565,10 @@ TEST(NexusReader, RefusesDimensionsTheFileCannotHold) {
   for (const BadCase& bad : oversized_cases()) expect_refused(bad);
 }
 
+TEST(NexusReader, RefusesADatatypeMixedThatCannotBeRead) {
+  for (const BadCase& bad : mixed_cases()) expect_refused(bad);
+}
+
 // NCL's time grows with the square of the blocks it keeps: a thousand are
 // read, one more is refused.
 TEST(NexusReader, ReadsAThousandBlocksAndNoMore) {
@@ -305,13 +610,38 @@ TEST(NexusReader, StatelabelsInBothForms) {
   }
 }
 
+// The mends change no line of the text NCL reads: a fault NCL finds after
+// them (an ELIMINATE past NCHAR) is at its line of the file.
+TEST(NexusReader, MendsKeepTheLinesOfTheFile) {
+  const std::string eliminate =
+      kCannotRead +
+      "Error in the Character descriptor of a Eliminate command. Expecting a character name or "
+      "a number corresponding to a character's number (a number from 1 to 3). Found 9";
+  const std::string head = "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\n";
+  const std::string tail = "\n;\nELIMINATE 9;\nEND;\n";
+  const std::vector<BadCase> cases = {
+      {"digits added to FORMAT, and GAP=-",
+       head + "FORMAT MISSING=?;\nMATRIX\nApis 012\nBombus 1-3" + tail, 8, eliminate},
+      {"a FORMAT put in", head + "MATRIX\nApis 012\nBombus 1-3" + tail, 7, eliminate},
+      {"SYMBOLS quoted over lines, TRANSPOSE=NO",
+       head + "FORMAT SYMBOLS=\n0 1\n2 TRANSPOSE\n=\nNO;\nMATRIX\nApis 012\nBombus 102" + tail, 12,
+       eliminate},
+      {"dots become gaps", head + "FORMAT GAP=-;\nMATRIX\nApis 0.2\n\n\nBombus 1.1" + tail, 10,
+       eliminate},
+      {"a [[ ]] comment over lines", head + "[[ one\ntwo ]\n]\nMATRIX\nApis 012\nBombus 111" + tail,
+       10, eliminate},
+  };
+  for (const BadCase& bad : cases) expect_refused(bad);
+}
+
 // NCL echoes the bytes it stumbles on; the message keeps valid UTF-8 and
 // stands for the rest with '?'.
 TEST(NexusReader, MessagesKeepValidUtf8AndReplaceTheRest) {
   try {
+    // A name NCL does not find among the taxa, which its message quotes.
     read_nexus(
-        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=1;\nMATRIX 'Bombus \xC3\xA9t\xE9' \x01 B 1; "
-        "END;\n");
+        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=1; TAXLABELS Apis; END;\nBEGIN CHARACTERS; "
+        "DIMENSIONS NCHAR=1;\nMATRIX 'Bombus \xC3\xA9t\xE9\x01' 1; END;\n");
     FAIL() << "read without an error";
   } catch (const DataFileError& error) {
     const std::string message = error.what();
@@ -352,8 +682,9 @@ TEST(NexusReader, HostileBytesEndInADataFileError) {
 // standard streams unless told not to; bees.nex provokes all three.
 TEST(NexusReader, NclSaysNothingOnEitherStream) {
   std::vector<std::string> inputs;
-  for (const GoodCase& good : good_cases()) inputs.push_back(fixture(good.file));
+  for (const GoodCase& good : good_cases()) inputs.push_back(content_of(good));
   for (const BadCase& bad : bad_cases()) inputs.push_back(bad.content);
+  for (const BadCase& bad : mixed_cases()) inputs.push_back(bad.content);
   for (const std::string& input : inputs) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
@@ -371,11 +702,13 @@ TEST(NexusReader, NclSaysNothingOnEitherStream) {
 // (observed states in symbol order) from the generator's own record.
 TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
   const std::string symbols = "0123";
-  const std::vector<std::string> left_out = {"?", "-", "(01)", "{23}"};
+  // The cells without a state, each with the code it must give.
+  const std::vector<std::pair<std::string, std::int32_t>> left_out = {
+      {"?", M}, {"-", G}, {"(01)", P}, {"{23}", U}};
   test_support::SeededRandom random(20240613);
   const std::size_t taxa = 30, characters = 41, page = 7;
   std::vector<std::vector<std::string>> cells(taxa, std::vector<std::string>(characters));
-  std::vector<std::vector<std::int32_t>> symbol_of(taxa, std::vector<std::int32_t>(characters, X));
+  std::vector<std::vector<std::int32_t>> symbol_of(taxa, std::vector<std::int32_t>(characters, M));
   for (std::size_t t = 0; t < taxa; ++t) {
     for (std::size_t c = 0; c < characters; ++c) {
       const std::uint32_t pick = random.below(10);
@@ -383,7 +716,9 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
         symbol_of[t][c] = static_cast<std::int32_t>(pick % 4);
         cells[t][c] = symbols.substr(pick % 4, 1);
       } else {
-        cells[t][c] = left_out[random.below(4)];
+        const auto& [cell, code] = left_out[random.below(4)];
+        cells[t][c] = cell;
+        symbol_of[t][c] = code;
       }
     }
   }
@@ -393,7 +728,7 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
   for (std::size_t c = 0; c < characters; ++c) {
     std::set<std::int32_t> observed;
     for (std::size_t t = 0; t < taxa; ++t) {
-      if (symbol_of[t][c] != X) observed.insert(symbol_of[t][c]);
+      if (DiscreteData::coded(symbol_of[t][c])) observed.insert(symbol_of[t][c]);
     }
     ExpectedCharacter character{"char " + std::to_string(c + 1), {}, {}};
     for (const std::int32_t s : observed)
@@ -401,8 +736,9 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
     for (std::size_t t = 0; t < taxa; ++t) {
       const std::int32_t s = symbol_of[t][c];
       character.state_of.push_back(
-          s == X ? X
-                 : static_cast<std::int32_t>(std::distance(observed.begin(), observed.find(s))));
+          !DiscreteData::coded(s)
+              ? s
+              : static_cast<std::int32_t>(std::distance(observed.begin(), observed.find(s))));
     }
     expected.characters.push_back(character);
   }

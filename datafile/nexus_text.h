@@ -1,0 +1,60 @@
+// The bytes of a NEXUS file as the survey before NCL sees them: lines,
+// quoted words, comments, and the edits made to the text that NCL reads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace taxweight::datafile {
+
+// A change to the text that NCL reads: `erase` bytes at `at` give way to
+// `insert`. Neither side holds a line end, so NCL's lines stay the file's.
+struct TextEdit {
+  std::size_t at = 0;
+  std::size_t erase = 0;
+  std::string insert;
+};
+
+// `text` with `edits` made, in the order of their places; edits at one place
+// in the order given. The erased ranges must not overlap.
+std::string with_edits(std::string_view text, std::vector<TextEdit> edits);
+
+// The line (from 1) of the byte at `offset`.
+std::int64_t line_at(std::string_view text, std::size_t offset);
+
+// The lines of a text, for the line of any byte in logarithmic time: the
+// survey asks for many, all over the file. The line ends are found at the
+// first question; the text must outlive the index.
+class LineIndex {
+ public:
+  explicit LineIndex(std::string_view text) : text_(text) {}
+  std::int64_t line_at(std::size_t offset) const;
+
+ private:
+  std::string_view text_;
+  mutable std::vector<std::size_t> line_ends_;
+  mutable bool indexed_ = false;
+};
+
+// NEXUS punctuation, ()[]{}/\,;:=*'"`+-<>, which ends an unquoted word.
+bool is_nexus_punctuation(char c);
+
+// Space, tab, carriage return or line feed.
+bool is_blank(char c);
+
+// Just past the quote that closes the quoted word opening at `at` ('' is a
+// quote inside it), or npos when it is not closed.
+std::size_t end_of_quoted(std::string_view text, std::size_t at);
+
+// Just past the "]" that closes the comment opening at `at`, comments nested
+// in it included, or npos when it is not closed.
+std::size_t end_of_comment(std::string_view text, std::size_t at);
+
+// A text of NCL's or of the file as one line of printable characters and
+// valid UTF-8, cut when it is long: NCL echoes the bytes it stumbles on.
+std::string plain_text(std::string_view text);
+
+}  // namespace taxweight::datafile
