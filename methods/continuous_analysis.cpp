@@ -12,10 +12,14 @@
 
 #include "methods/anova_steps.h"
 #include "methods/extended.h"
+#include "methods/pair_sweep.h"
 
 namespace taxweight::methods {
 
 namespace {
+
+// From this many species the pairs alike are counted by the sorted sweep.
+constexpr std::size_t kSweepFrom = 32;
 
 // The analysis of variance down to the least significant difference.
 void analysis_of_variance(const MeasuredCharacter& c, ContinuousDegree& r,
@@ -94,7 +98,10 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   // integer and rounded once, so that larger groups still count every pair.
   const auto n = static_cast<std::int64_t>(species);
   r.pairs = n * (n - 1) / 2;
-  r.pairs_alike = to_float(pairs_alike(means, r.lsd));
+  // The sorted sweep counts the same pairs; it pays from about kSweepFrom
+  // species (bench/pairs_bench.cpp).
+  r.pairs_alike = to_float(species >= kSweepFrom ? pairs_alike_sorted(means, r.lsd)
+                                                 : pairs_alike(means, r.lsd));
   const PairShare share = pair_share(r.pairs_alike, r.species_count);
   r.numerator = share.numerator;
   r.denominator = share.denominator;

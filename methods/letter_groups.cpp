@@ -55,17 +55,6 @@ std::string letter_name(std::size_t index) {
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> differing_pairs(std::span<const float> means,
-                                                                 float dms) {
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t j = 0; j < means.size(); ++j) {
-    for (std::size_t k = j + 1; k < means.size(); ++k) {
-      if (!means_alike(means[j], means[k], dms)) pairs.emplace_back(j, k);
-    }
-  }
-  return pairs;
-}
-
 std::vector<std::vector<std::string>> letter_groups(std::span<const float> means, float dms,
                                                     std::size_t max_letters) {
   const std::size_t n = means.size();

@@ -9,12 +9,9 @@
 #include <utility>
 #include <vector>
 
-namespace taxweight::methods {
+#include "methods/pair_sweep.h"
 
-// The pairs (j, k), j < k, of `means` that do not count as alike for `dms`,
-// in the method's pair order (1,2), (1,3), ..., (n-1,n).
-std::vector<std::pair<std::size_t, std::size_t>> differing_pairs(std::span<const float> means,
-                                                                 float dms);
+namespace taxweight::methods {
 
 // The letters of each species (in the order of `means`): any two species
 // that do not differ share a letter, any two that differ share none. Built by
