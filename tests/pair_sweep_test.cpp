@@ -1,7 +1,7 @@
 // The sorted sweeps against the all-pairs scans they shortcut: the pairs
-// alike, the pairs that differ, and the lsd of each pair, on seeded
-// generated means with ties, means exactly one lsd apart, NaN and infinite
-// means, and every kind of lsd.
+// alike, the pairs that differ, the pair nearest the lsd, and the lsd of
+// each pair, on seeded generated means with ties, means exactly one lsd
+// apart, NaN and infinite means, and every kind of lsd.
 #include "methods/pair_sweep.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "methods/continuous_analysis.h"
+#include "methods/nearest_pair.h"
 #include "methods/pair_lsd.h"
 #include "tests/support/seeded_random.h"
 
@@ -125,6 +126,61 @@ TEST(PairLsd, EveryPairHasTheLsdOfItsCountsWithinTheBounds) {
       EXPECT_EQ(lsd.largest(), largest) << distinct << " counts";
       EXPECT_EQ(lsd.uniform(), distinct == 1) << distinct << " counts";
     }
+  }
+}
+
+TEST(NearestToLsd, SmallDesignsWorkedByHand) {
+  struct Case {
+    const char* what;
+    std::vector<float> means;
+    float lsd;
+    bool found;
+    std::size_t first, second;
+    double distance;
+    // clang-format off
+  } cases[] = {
+      // |1 - 3.001| = 2.000999928 (3.001 in single precision): 0.05 % of 2.
+      {"one pair near", {1.0f, 5.0f, 3.001f, 9.0f}, 2.0f, true, 0, 2,
+       (static_cast<double>(3.001f) - 1.0 - 2.0) / 2.0},
+      // (0,1) and (1,2) are both exactly one lsd apart: the first in pair order.
+      {"a tie", {0.0f, 1.0f, 2.0f}, 1.0f, true, 0, 1, 0.0},
+      // The same means in another order: (0,2) comes before (1,2).
+      {"a tie, reordered", {2.0f, 0.0f, 1.0f}, 1.0f, true, 0, 2, 0.0},
+      // Equal means are a whole lsd from one lsd apart, as are means two lsd apart.
+      {"equal means", {4.0f, 4.0f, 8.0f}, 2.0f, true, 0, 1, 1.0},
+      {"NaN and infinite means left out", {kNaN, 3.0f, kInf, 0.0f}, 2.0f, true, 1, 3, 0.5},
+      {"one finite mean", {kNaN, 3.0f, -kInf}, 2.0f, false, 0, 0, 0.0},
+      {"lsd 0", {1.0f, 2.0f}, 0.0f, false, 0, 0, 0.0},
+      {"lsd NaN", {1.0f, 2.0f}, kNaN, false, 0, 0, 0.0},
+      {"lsd infinite", {1.0f, 2.0f}, kInf, false, 0, 0, 0.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto nearest = nearest_to_lsd(c.means, c.lsd);
+    ASSERT_EQ(nearest.has_value(), c.found) << c.what;
+    if (!c.found) continue;
+    EXPECT_EQ(nearest->first, c.first) << c.what;
+    EXPECT_EQ(nearest->second, c.second) << c.what;
+    EXPECT_EQ(nearest->distance, c.distance) << c.what;
+  }
+}
+
+TEST(NearestToLsd, NamesThePairOfTheScan) {
+  SeededRandom random(10);
+  for (int design = 0; design < 3000; ++design) {
+    const float lsd = kLsds[random.below(std::size(kLsds))];
+    const std::size_t n = random.below(design % 50 == 0 ? 400 : 40);
+    const auto means = generated_means(random, n, lsd, design % 3 == 0);
+    const auto fast = nearest_to_lsd(means, lsd);
+    const auto scan = nearest_to_lsd_by_scan(means, lsd);
+    const std::string what = shown(means, lsd);
+    ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+    if (!fast) continue;
+    EXPECT_EQ(fast->first, scan->first) << what;
+    EXPECT_EQ(fast->second, scan->second) << what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fast->distance),
+              std::bit_cast<std::uint64_t>(scan->distance))
+        << what;
   }
 }
 
