@@ -191,6 +191,41 @@ TEST(LetterGroups, PartExactlyThePairsThatDiffer) {
   }
 }
 
+// Every letter is a group of species all alike that no other species could
+// join, and no two letters are the same group: at sizes beyond the brute
+// force below, with an lsd for each pair.
+TEST(LetterSets, AreMaximalGroupsEachOnce) {
+  SeededRandom random(34);
+  for (int design = 0; design < 200; ++design) {
+    const std::size_t n = 2 + random.below(design % 4 == 0 ? 250 : 70);
+    const Design d = generated(random, n, true, design % 3 == 0);
+    const PairLsd lsd = d.pair_lsd();
+    const auto letters = letter_sets(d.means, lsd);
+    ASSERT_TRUE(letters.has_value()) << "design " << design;
+    auto alike = [&](std::size_t a, std::size_t b) {
+      return means_alike(d.means[a], d.means[b], lsd(a, b));
+    };
+    for (std::size_t l = 0; l < letters->size(); ++l) {
+      const std::vector<std::size_t>& letter = (*letters)[l];
+      std::vector<bool> member(n, false);
+      for (const std::size_t a : letter) member[a] = true;
+      for (std::size_t a = 0; a < letter.size(); ++a) {
+        for (std::size_t b = a + 1; b < letter.size(); ++b) {
+          ASSERT_TRUE(alike(letter[a], letter[b])) << "design " << design << ", letter " << l;
+        }
+      }
+      for (std::size_t c = 0; c < n; ++c) {
+        const bool joins = !member[c] && std::all_of(letter.begin(), letter.end(),
+                                                     [&](std::size_t a) { return alike(a, c); });
+        ASSERT_FALSE(joins) << "design " << design << ", letter " << l << ", species " << c;
+      }
+      if (l > 0) {
+        ASSERT_NE(letter, (*letters)[l - 1]) << "design " << design;
+      }
+    }
+  }
+}
+
 // The letters of the runs and of the general search on one lsd: the same
 // sets in the same order.
 TEST(LetterSets, TheRunsOfSortedMeansAreTheGroupsOfTheGeneralSearch) {
