@@ -10,29 +10,16 @@
 #include <cassert>
 #include <cstddef>
 
+#include "methods/anova_steps.h"
 #include "methods/extended.h"
+#include "methods/pair_sweep.h"
 
 namespace taxweight::methods {
 
 namespace {
 
-// The three running sums, measurement by measurement in entry order: the
-// grand sum somat, the grand sum of squares soma2t (the square not rounded
-// first) and the sum somac of each species.
-void running_sums(const MeasuredCharacter& c, ContinuousDegree& r, std::span<float> somac) {
-  r.grand_sum = 0.0f;
-  r.grand_squares = 0.0f;
-  for (std::size_t j = 0; j < c.measurements.size(); ++j) {
-    float& sum = somac[j];
-    sum = 0.0f;
-    for (const float x : c.measurements[j]) {
-      const Extended e(x);
-      r.grand_sum = (Extended(r.grand_sum) + e).to_float();
-      r.grand_squares = (Extended(r.grand_squares) + e * e).to_float();
-      sum = (Extended(sum) + e).to_float();
-    }
-  }
-}
+// From this many species the pairs alike are counted by the sorted sweep.
+constexpr std::size_t kSweepFrom = 32;
 
 // The analysis of variance down to the least significant difference.
 void analysis_of_variance(const MeasuredCharacter& c, ContinuousDegree& r,
@@ -101,7 +88,9 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   r.species_count = to_float(std::int64_t{c.species});
   r.df = degrees_of_freedom(c.species, c.specimens);
 
-  running_sums(c, r, sums);
+  const RunningSums running = running_sums(c.measurements, sums);
+  r.grand_sum = running.grand_sum;
+  r.grand_squares = running.grand_squares;
   analysis_of_variance(c, r, sums, means);
 
   // The method counts the pairs alike in single precision, one at a time;
@@ -109,12 +98,14 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   // integer and rounded once, so that larger groups still count every pair.
   const auto n = static_cast<std::int64_t>(species);
   r.pairs = n * (n - 1) / 2;
-  r.pairs_alike = to_float(pairs_alike(means, r.lsd));
-  r.numerator = (Extended(2) * Extended(r.pairs_alike)).to_float();
-  const Extended rnuto(r.species_count);
-  r.denominator = ((rnuto - Extended(1)) * rnuto).to_float();
-  // D = (1 - num/den) * 5, the quotient not rounded first.
-  r.d = ((Extended(1) - Extended(r.numerator) / Extended(r.denominator)) * Extended(5)).to_float();
+  // The sorted sweep counts the same pairs; it pays from about kSweepFrom
+  // species (bench/pairs_bench.cpp).
+  r.pairs_alike = to_float(species >= kSweepFrom ? pairs_alike_sorted(means, r.lsd)
+                                                 : pairs_alike(means, r.lsd));
+  const PairShare share = pair_share(r.pairs_alike, r.species_count);
+  r.numerator = share.numerator;
+  r.denominator = share.denominator;
+  r.d = share.d;
   return r;
 }
 

@@ -70,7 +70,8 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span
 // equal to the lsd counts; a NaN never does.
 bool means_alike(float a, float b, float lsd);
 
-// The number of pairs of `means` that count as alike.
+// The number of pairs of `means` that count as alike, every pair tested
+// (pairs_alike_sorted of methods/pair_sweep.h counts them in O(K log K)).
 std::int64_t pairs_alike(std::span<const float> means, float lsd);
 
 }  // namespace taxweight::methods

@@ -1,117 +1,108 @@
-// The compact letter display of a Tukey test by insert and absorb.
-//
-// Start with one letter shared by all species. For each pair that differs,
-// every letter held by both is split in two: one without the first species,
-// one without the second (insert). Then every letter whose species all hold
-// another letter too is dropped (absorb). At the end, any two species that
-// differ share no letter, and any two that do not still share one: a letter
-// is only ever taken from a species to part it from one it differs from.
+// The compact letter display of a Tukey test.
 #include "methods/letter_groups.h"
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <limits>
 
 #include "methods/continuous_analysis.h"
+#include "methods/maximal_cliques.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
 namespace {
 
-using Members = std::vector<bool>;  // one entry per species
+// Word operations the general search may spend a species and a letter of
+// the bound. Characters of 2,000 to 5,000 species crowded into a few lsd
+// spend about 1 (sparser ones far less); at about 7 ns an operation, 4 lets
+// 5,000 species and 4,096 letters search for at most about 0.6 s.
+constexpr std::uint64_t kWorkPerSpeciesAndLetter = 4;
 
-bool contains_all(const Members& outer, const Members& inner) {
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    if (inner[i] && !outer[i]) return false;
+LetterSets species_of(const LetterPositions& letters, const std::vector<std::size_t>& order) {
+  LetterSets sets;
+  sets.reserve(letters.size());
+  for (const auto& positions : letters) {
+    std::vector<std::size_t>& set = sets.emplace_back();
+    set.reserve(positions.size());
+    for (const std::size_t p : positions) set.push_back(order[p]);
   }
-  return true;
+  return sets;
 }
 
-// Drops every letter whose members another letter holds too (duplicates once).
-void absorb(std::vector<Members>& letters) {
-  std::vector<Members> kept;
-  for (std::size_t a = 0; a < letters.size(); ++a) {
-    bool absorbed = false;
-    for (std::size_t b = 0; b < letters.size() && !absorbed; ++b) {
-      if (a == b || !contains_all(letters[b], letters[a])) continue;
-      // Equal sets: keep the first of them.
-      absorbed = !contains_all(letters[a], letters[b]) || b < a;
-    }
-    if (!absorbed) kept.push_back(letters[a]);
-  }
-  letters = std::move(kept);
-}
-
-// a to z, A to Z, then aa, ab, ... zz, then x676, x677, ...
-std::string letter_name(std::size_t index) {
-  constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  if (index < kLetters.size()) return std::string(1, kLetters[index]);
-  index -= kLetters.size();
-  if (index < 26 * 26) return {kLetters[index / 26], kLetters[index % 26]};
-  std::string name = "x";
-  name += std::to_string(index);
-  return name;
+bool interval_relation(std::span<const float> means, const PairLsd& lsd) {
+  const float inf = std::numeric_limits<float>::infinity();
+  return lsd.uniform() && lsd.smallest() != inf &&
+         std::none_of(means.begin(), means.end(), [](float m) { return std::isinf(m); });
 }
 
 }  // namespace
 
-std::vector<std::pair<std::size_t, std::size_t>> differing_pairs(std::span<const float> means,
-                                                                 float dms) {
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (std::size_t j = 0; j < means.size(); ++j) {
-    for (std::size_t k = j + 1; k < means.size(); ++k) {
-      if (!means_alike(means[j], means[k], dms)) pairs.emplace_back(j, k);
-    }
-  }
-  return pairs;
+std::optional<LetterSets> letter_sets(std::span<const float> means, const PairLsd& lsd,
+                                      std::size_t max_letters) {
+  if (interval_relation(means, lsd)) return letter_sets_by_runs(means, lsd.smallest(), max_letters);
+  return letter_sets_by_search(means, lsd, max_letters);
 }
 
-std::vector<std::vector<std::string>> letter_groups(std::span<const float> means, float dms,
-                                                    std::size_t max_letters) {
-  const std::size_t n = means.size();
-  // The species by mean, highest first; a NaN mean last.
-  std::vector<std::size_t> by_mean(n);
-  std::iota(by_mean.begin(), by_mean.end(), std::size_t{0});
-  std::stable_sort(by_mean.begin(), by_mean.end(), [&](std::size_t a, std::size_t b) {
-    if (std::isnan(means[a]) || std::isnan(means[b]))
-      return !std::isnan(means[a]) && std::isnan(means[b]);
-    return means[a] > means[b];
-  });
-  std::vector<Members> letters;
-  if (n > 0) letters.emplace_back(n, true);
-  for (std::size_t x = 0; x < n; ++x) {
-    for (std::size_t y = x + 1; y < n; ++y) {
-      const std::size_t i = by_mean[x], j = by_mean[y];
-      if (means_alike(means[i], means[j], dms)) continue;
-      bool split = false;
-      for (std::size_t l = 0, count = letters.size(); l < count; ++l) {
-        if (!letters[l][i] || !letters[l][j]) continue;
-        Members without_i = letters[l];
-        without_i[i] = false;
-        letters[l][j] = false;
-        letters.push_back(std::move(without_i));
-        split = true;
-      }
-      if (split) absorb(letters);
-      if (letters.size() > max_letters) return {};
-    }
+std::optional<LetterSets> letter_sets_by_runs(std::span<const float> means, float lsd,
+                                              std::size_t max_letters) {
+  const std::vector<std::size_t> order = mean_order(means);
+  std::size_t defined = order.size();
+  while (defined > 0 && std::isnan(means[order[defined - 1]])) --defined;
+  LetterSets letters;
+  // The run from each position to the last mean alike with it; a run is a
+  // letter unless the run before reaches as far.
+  std::size_t end = 0;
+  for (std::size_t start = 0; start < defined; ++start) {
+    const std::size_t before = end;
+    end = std::max(end, start + 1);
+    while (end < defined && means_alike(means[order[start]], means[order[end]], lsd)) ++end;
+    if (start > 0 && end <= before) continue;
+    if (letters.size() == max_letters) return std::nullopt;
+    letters.emplace_back(order.begin() + static_cast<std::ptrdiff_t>(start),
+                         order.begin() + static_cast<std::ptrdiff_t>(end));
   }
-  // Letters in the order of their first species by mean.
-  auto first = [&](const Members& m) {
-    for (std::size_t x = 0; x < n; ++x) {
-      if (m[by_mean[x]]) return x;
-    }
-    return n;
-  };
-  std::stable_sort(letters.begin(), letters.end(),
-                   [&](const Members& a, const Members& b) { return first(a) < first(b); });
-  std::vector<std::vector<std::string>> groups(n);
-  for (std::size_t l = 0; l < letters.size(); ++l) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (letters[l][i]) groups[i].push_back(letter_name(l));
-    }
+  for (std::size_t p = defined; p < order.size(); ++p) {
+    if (letters.size() == max_letters) return std::nullopt;
+    letters.push_back({order[p]});
+  }
+  return letters;
+}
+
+std::optional<LetterSets> letter_sets_by_search(std::span<const float> means, const PairLsd& lsd,
+                                                std::size_t max_letters) {
+  const std::vector<std::size_t> order = mean_order(means);
+  const std::uint64_t work = kWorkPerSpeciesAndLetter * (means.size() + 1) * (max_letters + 1);
+  const auto positions = maximal_cliques(means, order, lsd, max_letters, work);
+  if (!positions) return std::nullopt;
+  return species_of(*positions, order);
+}
+
+std::string letter_name(std::size_t index) {
+  // Bijective base 26: after the n-letter names come the (n+1)-letter ones.
+  std::string name;
+  for (std::size_t rest = index + 1; rest > 0; rest = (rest - 1) / 26) {
+    name.push_back(static_cast<char>('a' + (rest - 1) % 26));
+  }
+  std::reverse(name.begin(), name.end());
+  return name;
+}
+
+std::vector<std::vector<std::string>> letter_groups(std::span<const float> means,
+                                                    const PairLsd& lsd, std::size_t max_letters) {
+  const auto letters = letter_sets(means, lsd, max_letters);
+  if (!letters) return {};
+  std::vector<std::vector<std::string>> groups(means.size());
+  for (std::size_t l = 0; l < letters->size(); ++l) {
+    const std::string name = letter_name(l);
+    for (const std::size_t species : (*letters)[l]) groups[species].push_back(name);
   }
   return groups;
+}
+
+std::vector<std::vector<std::string>> letter_groups(std::span<const float> means, float lsd,
+                                                    std::size_t max_letters) {
+  return letter_groups(means, PairLsd(lsd), max_letters);
 }
 
 std::string letters_text(const std::vector<std::string>& letters) {

@@ -1,0 +1,156 @@
+// The pair nearest to one least significant difference apart.
+//
+// For a fixed mean a, the distance |a - b| grows as b moves away from a
+// (each double-precision step is monotone), so lsd_distance falls while
+// |a - b| is within the lsd and rises beyond it: over the sorted means above
+// a it is least at the last partner within the lsd or the first beyond, and
+// the partners at any level at most the least distance form one run on each
+// side of a. The least distance over all pairs is the least of those
+// candidates; the pair the scan names is then the first species (by index)
+// with a partner of higher index in its runs, found with a range maximum.
+#include "methods/nearest_pair.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "methods/sorted_means.h"
+
+namespace taxweight::methods {
+
+namespace {
+
+bool lsd_usable(float lsd) { return lsd > 0.0f && std::isfinite(lsd); }
+
+double difference(float a, float b) {
+  return std::fabs(static_cast<double>(a) - static_cast<double>(b));
+}
+
+// The first t in [lo, hi) where `holds(t)` fails, for a predicate that holds
+// on a prefix.
+template <typename Holds>
+std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (holds(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+// The largest species index over a run of sorted positions, in O(1) after
+// O(K log K): the maxima of every run of 2^level positions.
+class RangeMaximum {
+ public:
+  explicit RangeMaximum(const std::vector<SortedMean>& v) {
+    levels_.emplace_back();
+    for (const SortedMean& m : v) levels_[0].push_back(m.species);
+    for (std::size_t width = 1; 2 * width <= v.size(); width *= 2) {
+      const std::vector<std::size_t>& below = levels_.back();
+      std::vector<std::size_t> level(below.size() - width);
+      for (std::size_t i = 0; i < level.size(); ++i)
+        level[i] = std::max(below[i], below[i + width]);
+      levels_.push_back(std::move(level));
+    }
+  }
+  // Over [lo, hi); 0 for an empty run.
+  std::size_t over(std::size_t lo, std::size_t hi) const {
+    if (lo >= hi) return 0;
+    const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
+    return std::max(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
+  }
+
+ private:
+  std::vector<std::vector<std::size_t>> levels_;
+};
+
+// The sorted positions of the partners of position i at distance at most
+// `least`: one run below i and one above.
+struct Runs {
+  std::size_t below_lo, below_hi, above_lo, above_hi;
+};
+
+Runs runs_at(const std::vector<SortedMean>& v, std::size_t i, float lsd, double least) {
+  const double l = lsd;
+  const float a = v[i].value;
+  auto near = [&](std::size_t t) { return lsd_distance(a, v[t].value, lsd) <= least; };
+  auto within = [&](std::size_t t) { return difference(a, v[t].value) <= l; };
+  Runs r{};
+  // Above: within the lsd on [i + 1, split), beyond it after.
+  const std::size_t split = partition_at(i + 1, v.size(), within);
+  r.above_lo = partition_at(i + 1, split, [&](std::size_t t) { return !near(t); });
+  r.above_hi = partition_at(split, v.size(), near);
+  // Below: beyond the lsd on [0, edge), within it on [edge, i).
+  const std::size_t edge = partition_at(0, i, [&](std::size_t t) { return !within(t); });
+  r.below_lo = partition_at(0, edge, [&](std::size_t t) { return !near(t); });
+  r.below_hi = partition_at(edge, i, near);
+  return r;
+}
+
+// The least distance of any pair: per position, at the last partner above
+// within the lsd or the first beyond it.
+double least_distance(const std::vector<SortedMean>& v, float lsd) {
+  double least = std::numeric_limits<double>::infinity();
+  std::size_t split = 0;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    split = std::max(split, i + 1);
+    while (split < v.size() && difference(v[i].value, v[split].value) <= lsd) ++split;
+    if (split > i + 1) least = std::min(least, lsd_distance(v[i].value, v[split - 1].value, lsd));
+    if (split < v.size()) least = std::min(least, lsd_distance(v[i].value, v[split].value, lsd));
+  }
+  return least;
+}
+
+}  // namespace
+
+double lsd_distance(float a, float b, float lsd) { return std::fabs(difference(a, b) - lsd) / lsd; }
+
+std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float lsd) {
+  if (!lsd_usable(lsd)) return std::nullopt;
+  const std::vector<SortedMean> v = means_by_value(means).finite;
+  if (v.size() < 2) return std::nullopt;
+  const double least = least_distance(v, lsd);
+  std::vector<std::size_t> position(means.size(), v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) position[v[i].species] = i;
+  const RangeMaximum maximum(v);
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    const std::size_t i = position[j];
+    if (i == v.size()) continue;
+    const Runs r = runs_at(v, i, lsd, least);
+    if (std::max(maximum.over(r.below_lo, r.below_hi), maximum.over(r.above_lo, r.above_hi)) <= j)
+      continue;
+    // The partner of least index above j in the two runs.
+    std::size_t k = means.size();
+    for (const auto& [lo, hi] :
+         {std::pair{r.below_lo, r.below_hi}, std::pair{r.above_lo, r.above_hi}}) {
+      for (std::size_t t = lo; t < hi; ++t) {
+        if (v[t].species > j) k = std::min(k, v[t].species);
+      }
+    }
+    return NearestPair{j, k, least};
+  }
+  return std::nullopt;
+}
+
+std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd) {
+  if (!lsd_usable(lsd)) return std::nullopt;
+  std::optional<NearestPair> nearest;
+  double least = std::numeric_limits<double>::infinity();
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    for (std::size_t k = j + 1; k < means.size(); ++k) {
+      const double distance = lsd_distance(means[j], means[k], lsd);
+      if (distance < least) {
+        least = distance;
+        nearest = NearestPair{j, k, distance};
+      }
+    }
+  }
+  return nearest;
+}
+
+}  // namespace taxweight::methods

@@ -1,0 +1,31 @@
+// The pair of species whose means lie nearest to one least significant
+// difference apart: the pair whose verdict a small rounding could turn. The
+// data-file road names it in its rounding-sensitive note.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+
+namespace taxweight::methods {
+
+// How far the means a and b are from one lsd apart, as a share of the lsd:
+// | |a - b| - lsd | / lsd, each step in double precision.
+double lsd_distance(float a, float b, float lsd);
+
+// A pair (first < second, indices into the means) and its lsd_distance.
+struct NearestPair {
+  std::size_t first = 0, second = 0;
+  double distance = 0.0;
+};
+
+// The pair of finite means with the least lsd_distance; of pairs equally
+// near, the first in the method's pair order (1,2), (1,3), ..., (n-1,n).
+// None when the lsd is not positive and finite or fewer than two means are
+// finite. By sorting the means: O(K log K).
+std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float lsd);
+// The same by scanning every pair in pair order, the first strict minimum
+// winning: the general path.
+std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd);
+
+}  // namespace taxweight::methods

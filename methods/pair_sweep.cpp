@@ -1,0 +1,185 @@
+// The pairs alike and the pairs that differ, by the sorted sweep and by the
+// all-pairs scan.
+#include "methods/pair_sweep.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "methods/continuous_analysis.h"
+#include "methods/sorted_means.h"
+#include "methods/sorted_sweep.h"
+
+namespace taxweight::methods {
+
+namespace {
+
+// Every pair with an infinite mean, each once, and whether it is alike.
+template <typename Visit>
+void infinite_pairs(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd,
+                    Visit visit) {
+  for (const std::size_t a : m.infinite) {
+    for (std::size_t b = 0; b < means.size(); ++b) {
+      if (b == a || std::isnan(means[b]) || (std::isinf(means[b]) && b < a)) continue;
+      visit(a, b, means_alike(means[a], means[b], lsd(a, b)));
+    }
+  }
+}
+
+// Every pair with a NaN mean, each once: none is alike.
+template <typename Visit>
+void not_a_number_pairs(std::span<const float> means, const MeansByValue& m, Visit visit) {
+  for (const std::size_t a : m.not_a_number) {
+    for (std::size_t b = 0; b < means.size(); ++b) {
+      if (b != a && !(std::isnan(means[b]) && b < a)) visit(a, b);
+    }
+  }
+}
+
+// Pairs (first < second) into the method's pair order by two counting sorts,
+// on the second species and then, stably, on the first.
+void into_pair_order(std::vector<SpeciesPair>& pairs, std::size_t species) {
+  std::vector<SpeciesPair> sorted(pairs.size());
+  auto by = [&](const std::vector<SpeciesPair>& from, std::vector<SpeciesPair>& to, auto key) {
+    std::vector<std::size_t> start(species + 1, 0);
+    for (const SpeciesPair& p : from) ++start[key(p) + 1];
+    for (std::size_t s = 0; s < species; ++s) start[s + 1] += start[s];
+    for (const SpeciesPair& p : from) to[start[key(p)]++] = p;
+  };
+  by(pairs, sorted, [](const SpeciesPair& p) { return p.second; });
+  by(sorted, pairs, [](const SpeciesPair& p) { return p.first; });
+}
+
+SpeciesPair ordered(std::size_t a, std::size_t b) {
+  return a < b ? SpeciesPair{a, b} : SpeciesPair{b, a};
+}
+
+// The pairs alike by the sweep of the finite means and the pairs with an
+// infinite mean one by one.
+std::int64_t alike_count(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd) {
+  std::int64_t alike = 0;
+  const std::vector<SortedMean>& v = m.finite;
+  sorted_sweep(
+      v.size(), [&](std::size_t i) { return v[i].value; }, lsd.smallest(), lsd.largest(),
+      [&](std::size_t i, std::size_t end) { alike += static_cast<std::int64_t>(end - i - 1); },
+      [&](std::size_t i, std::size_t t) {
+        if (means_alike(v[i].value, v[t].value, lsd(v[i].species, v[t].species))) ++alike;
+      },
+      [](std::size_t, std::size_t) {});
+  infinite_pairs(means, m, lsd, [&](std::size_t, std::size_t, bool is_alike) {
+    if (is_alike) ++alike;
+  });
+  return alike;
+}
+
+// Fewer pairs differ than are alike: each differing pair from the sweep,
+// then into pair order.
+std::vector<SpeciesPair> differing_by_sweep(std::span<const float> means, const MeansByValue& m,
+                                            const PairLsd& lsd) {
+  const std::vector<SortedMean>& v = m.finite;
+  std::vector<SpeciesPair> pairs;
+  sorted_sweep(
+      v.size(), [&](std::size_t i) { return v[i].value; }, lsd.smallest(), lsd.largest(),
+      [](std::size_t, std::size_t) {},
+      [&](std::size_t i, std::size_t t) {
+        if (!means_alike(v[i].value, v[t].value, lsd(v[i].species, v[t].species))) {
+          pairs.push_back(ordered(v[i].species, v[t].species));
+        }
+      },
+      [&](std::size_t i, std::size_t from) {
+        for (std::size_t t = from; t < v.size(); ++t) {
+          pairs.push_back(ordered(v[i].species, v[t].species));
+        }
+      });
+  infinite_pairs(means, m, lsd, [&](std::size_t a, std::size_t b, bool is_alike) {
+    if (!is_alike) pairs.push_back(ordered(a, b));
+  });
+  not_a_number_pairs(means, m,
+                     [&](std::size_t a, std::size_t b) { pairs.push_back(ordered(a, b)); });
+  into_pair_order(pairs, means.size());
+  return pairs;
+}
+
+// Most pairs differ: species by species, every later species not marked
+// alike with it. A row costs its later species and its runs, so the whole
+// costs at most twice the pairs listed and needs no sort.
+std::vector<SpeciesPair> differing_by_rows(std::span<const float> means, const MeansByValue& m,
+                                           const PairLsd& lsd, std::int64_t differ) {
+  const std::vector<SortedMean>& v = m.finite;
+  const std::size_t n = means.size(), f = v.size();
+  const SweepRuns r = sweep_runs(
+      v.size(), [&](std::size_t t) { return v[t].value; }, lsd);
+  std::vector<std::size_t> position(n, f);
+  for (std::size_t i = 0; i < f; ++i) position[v[i].species] = i;
+  std::vector<unsigned char> alike(n, 0);
+  std::vector<SpeciesPair> pairs;
+  pairs.reserve(static_cast<std::size_t>(differ));
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t i = position[j];
+    auto mark = [&](unsigned char to) {
+      for (std::size_t t = r.near_lo[i]; t < r.near_hi[i]; ++t) alike[v[t].species] = to;
+      auto test = [&](std::size_t lo, std::size_t hi) {
+        for (std::size_t t = lo; t < hi; ++t) {
+          if (to == 0 || means_alike(v[i].value, v[t].value, lsd(j, v[t].species)))
+            alike[v[t].species] = to;
+        }
+      };
+      test(r.far_lo[i], r.near_lo[i]);
+      test(r.near_hi[i], r.far_hi[i]);
+    };
+    if (i < f) mark(1);
+    for (std::size_t k = j + 1; k < n; ++k) {
+      const bool is_alike =
+          i < f && position[k] < f ? alike[k] != 0 : means_alike(means[j], means[k], lsd(j, k));
+      if (!is_alike) pairs.emplace_back(j, k);
+    }
+    if (i < f) mark(0);
+  }
+  return pairs;
+}
+
+}  // namespace
+
+std::int64_t pairs_alike_sorted(std::span<const float> means, float lsd) {
+  return pairs_alike_sorted(means, PairLsd(lsd));
+}
+
+std::int64_t pairs_alike(std::span<const float> means, const PairLsd& lsd) {
+  std::int64_t alike = 0;
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    for (std::size_t k = j + 1; k < means.size(); ++k) {
+      if (means_alike(means[j], means[k], lsd(j, k))) ++alike;
+    }
+  }
+  return alike;
+}
+
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd) {
+  if (bounds_unusable(lsd)) return pairs_alike(means, lsd);
+  return alike_count(means, means_by_value(means), lsd);
+}
+
+std::vector<SpeciesPair> differing_pairs(std::span<const float> means, const PairLsd& lsd) {
+  if (bounds_unusable(lsd)) return differing_pairs_by_scan(means, lsd);
+  const MeansByValue m = means_by_value(means);
+  const auto n = static_cast<std::int64_t>(means.size());
+  const std::int64_t alike = alike_count(means, m, lsd);
+  const std::int64_t differ = n * (n - 1) / 2 - alike;
+  return differ >= alike ? differing_by_rows(means, m, lsd, differ)
+                         : differing_by_sweep(means, m, lsd);
+}
+
+std::vector<SpeciesPair> differing_pairs(std::span<const float> means, float lsd) {
+  return differing_pairs(means, PairLsd(lsd));
+}
+
+std::vector<SpeciesPair> differing_pairs_by_scan(std::span<const float> means, const PairLsd& lsd) {
+  std::vector<SpeciesPair> pairs;
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    for (std::size_t k = j + 1; k < means.size(); ++k) {
+      if (!means_alike(means[j], means[k], lsd(j, k))) pairs.emplace_back(j, k);
+    }
+  }
+  return pairs;
+}
+
+}  // namespace taxweight::methods

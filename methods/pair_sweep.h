@@ -1,0 +1,52 @@
+// Which pairs of species means count as alike, counted and listed by sorting
+// the means and sweeping them, beside the all-pairs scans they shortcut.
+//
+// For a fixed mean a, |a - b| in extended precision rounded to single
+// precision never decreases as b moves away from a (every rounding is
+// monotone), so the partners alike with a under one lsd are a run of the
+// sorted means next to a, and the run's end moves only forward as a grows.
+// With unequal counts each pair has its own lsd, but every lsd lies between
+// the smallest and the largest: partners within the smallest are alike
+// without a test, those beyond the largest differ without one, and only the
+// band between is tested pair by pair. NaN means are alike with none; pairs
+// with an infinite mean (inf - inf is NaN; with an infinite lsd an infinite
+// and a finite mean are alike) are tested one by one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "methods/pair_lsd.h"
+
+namespace taxweight::methods {
+
+// The number of pairs alike for one lsd by the sorted sweep: the count of
+// pairs_alike(means, lsd) in O(K log K).
+std::int64_t pairs_alike_sorted(std::span<const float> means, float lsd);
+
+// The number of pairs (i, j) with means_alike(means[i], means[j], lsd(i, j)):
+// every pair tested, the general path.
+std::int64_t pairs_alike(std::span<const float> means, const PairLsd& lsd);
+// The same by the sorted sweep, testing only the band between the smallest
+// and the largest lsd (every pair when those bounds are NaN but the lsd
+// differ from pair to pair, which needs a species without measurements).
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd);
+
+// Two species, first < second, by their index in the means.
+using SpeciesPair = std::pair<std::size_t, std::size_t>;
+
+// The pairs that do not count as alike, in the method's pair order (1,2),
+// (1,3), ..., (n-1,n), in time proportional to their number and the band,
+// plus K log K. When at least half the pairs differ, species by species
+// against a mark on each one's partners alike (no more work than twice the
+// list); else the sweep's differing pairs put into pair order by counting
+// sorts.
+std::vector<SpeciesPair> differing_pairs(std::span<const float> means, const PairLsd& lsd);
+std::vector<SpeciesPair> differing_pairs(std::span<const float> means, float lsd);
+// The same by testing every pair in that order: the general path.
+std::vector<SpeciesPair> differing_pairs_by_scan(std::span<const float> means, const PairLsd& lsd);
+
+}  // namespace taxweight::methods

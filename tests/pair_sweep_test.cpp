@@ -1,0 +1,188 @@
+// The sorted sweeps against the all-pairs scans they shortcut: the pairs
+// alike, the pairs that differ, the pair nearest the lsd, and the lsd of
+// each pair, on seeded generated means with ties, means exactly one lsd
+// apart, NaN and infinite means, and every kind of lsd.
+#include "methods/pair_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "methods/continuous_analysis.h"
+#include "methods/nearest_pair.h"
+#include "methods/pair_lsd.h"
+#include "tests/support/seeded_random.h"
+
+namespace taxweight::methods {
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+using test_support::SeededRandom;
+
+// An lsd of every kind: exact binary fractions, decimals, zero of both
+// signs, negative, NaN, infinite, the least subnormal and near the largest.
+constexpr float kLsds[] = {0.25f, 0.5f, 1.0f, 0.1f,  2.955f, 0.0f, -0.0f,
+                           -1.0f, kNaN, kInf, -kInf, 1e-45f, 3e38f};
+
+// Means drawn from a grid of half an lsd (exact when the lsd is a binary
+// fraction), decimals, copies of earlier means, an earlier mean plus the
+// lsd in single precision, and, in some designs, the special values.
+std::vector<float> generated_means(SeededRandom& random, std::size_t n, float lsd, bool special) {
+  const float step = std::isfinite(lsd) && lsd > 0.0f && lsd < 1e30f ? lsd / 2.0f : 0.25f;
+  constexpr float kSpecial[] = {kNaN, kInf, -kInf, 3e38f, -3e38f, -0.0f, 0.0f, 1e-45f};
+  std::vector<float> means;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t kind = random.below(special ? 20 : 17);
+    float m;
+    if (kind < 6 || means.empty()) {
+      m = static_cast<float>(random.below(24)) * step;
+    } else if (kind < 11) {
+      m = static_cast<float>(random.below(1000)) / 100.0f;
+    } else if (kind < 14) {
+      m = means[random.below(static_cast<std::uint32_t>(means.size()))];
+    } else if (kind < 17) {
+      m = means[random.below(static_cast<std::uint32_t>(means.size()))] + step * 2.0f;
+    } else {
+      m = kSpecial[random.below(std::size(kSpecial))];
+    }
+    means.push_back(m);
+  }
+  return means;
+}
+
+std::string shown(const std::vector<float>& means, float lsd) {
+  std::ostringstream text;
+  text << "lsd " << lsd << ", means";
+  for (const float m : means) text << ' ' << m;
+  return text.str();
+}
+
+TEST(PairSweep, OneLsdCountsAndListsThePairsOfTheScan) {
+  SeededRandom random(7);
+  for (int design = 0; design < 3000; ++design) {
+    const float lsd = kLsds[random.below(std::size(kLsds))];
+    const std::size_t n = random.below(design % 50 == 0 ? 400 : 40);
+    const auto means = generated_means(random, n, lsd, design % 3 == 0);
+    const std::string what = shown(means, lsd);
+    const PairLsd one(lsd);
+    ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
+    ASSERT_EQ(differing_pairs(means, lsd), differing_pairs_by_scan(means, one)) << what;
+  }
+}
+
+// The lsd of each pair from generated counts, and the extreme products of q
+// and the residual deviation: zero, NaN and infinite.
+TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
+  SeededRandom random(8);
+  constexpr float kDeviations[] = {0.05f, 0.2f, 0.7f, 1.5f, 0.0f, kNaN, kInf};
+  for (int design = 0; design < 3000; ++design) {
+    const std::size_t n = random.below(design % 50 == 0 ? 300 : 40);
+    const std::uint32_t most = design % 4 == 0 ? 200 : 6;
+    std::vector<std::int32_t> counts(n);
+    for (auto& c : counts) c = static_cast<std::int32_t>(1 + random.below(most));
+    const float deviation = kDeviations[random.below(std::size(kDeviations))];
+    const float q = design % 7 == 0 ? -3.0f : 3.0f;
+    const PairLsd lsd(counts, q, deviation);
+    const auto means = generated_means(random, n, 0.25f, design % 3 == 0);
+    const std::string what = shown(means, deviation);
+    ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
+    ASSERT_EQ(differing_pairs(means, lsd), differing_pairs_by_scan(means, lsd)) << what;
+  }
+}
+
+// The table (up to PairLsd::kTableCounts distinct counts) and the lsd
+// computed on demand give each pair the bits of pair_lsd, and the bounds
+// are the least and the largest over the pairs.
+TEST(PairLsd, EveryPairHasTheLsdOfItsCountsWithinTheBounds) {
+  SeededRandom random(9);
+  for (const std::uint32_t distinct : {1u, 3u, 40u, 128u, 129u, 400u}) {
+    std::vector<std::int32_t> counts;
+    for (std::uint32_t j = 0; j < 450; ++j) {
+      counts.push_back(static_cast<std::int32_t>(1 + (j < distinct ? j : random.below(distinct))));
+    }
+    for (const float q : {3.5f, -2.0f}) {
+      const float deviation = 0.37f;
+      const PairLsd lsd(counts, q, deviation);
+      float least = kInf, largest = -kInf;
+      for (std::size_t i = 0; i < counts.size(); ++i) {
+        for (std::size_t j = i + 1; j < counts.size(); ++j) {
+          const float expected = pair_lsd(q, deviation, counts[i], counts[j]);
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(lsd(i, j)), std::bit_cast<std::uint32_t>(expected))
+              << distinct << " counts, species " << i << " and " << j;
+          least = std::min(least, expected);
+          largest = std::max(largest, expected);
+        }
+      }
+      EXPECT_EQ(lsd.smallest(), least) << distinct << " counts";
+      EXPECT_EQ(lsd.largest(), largest) << distinct << " counts";
+      EXPECT_EQ(lsd.uniform(), distinct == 1) << distinct << " counts";
+    }
+  }
+}
+
+TEST(NearestToLsd, SmallDesignsWorkedByHand) {
+  struct Case {
+    const char* what;
+    std::vector<float> means;
+    float lsd;
+    bool found;
+    std::size_t first, second;
+    double distance;
+    // clang-format off
+  } cases[] = {
+      // |1 - 3.001| = 2.000999928 (3.001 in single precision): 0.05 % of 2.
+      {"one pair near", {1.0f, 5.0f, 3.001f, 9.0f}, 2.0f, true, 0, 2,
+       (static_cast<double>(3.001f) - 1.0 - 2.0) / 2.0},
+      // (0,1) and (1,2) are both exactly one lsd apart: the first in pair order.
+      {"a tie", {0.0f, 1.0f, 2.0f}, 1.0f, true, 0, 1, 0.0},
+      // The same means in another order: (0,2) comes before (1,2).
+      {"a tie, reordered", {2.0f, 0.0f, 1.0f}, 1.0f, true, 0, 2, 0.0},
+      // Equal means are a whole lsd from one lsd apart, as are means two lsd apart.
+      {"equal means", {4.0f, 4.0f, 8.0f}, 2.0f, true, 0, 1, 1.0},
+      {"NaN and infinite means left out", {kNaN, 3.0f, kInf, 0.0f}, 2.0f, true, 1, 3, 0.5},
+      {"one finite mean", {kNaN, 3.0f, -kInf}, 2.0f, false, 0, 0, 0.0},
+      {"lsd 0", {1.0f, 2.0f}, 0.0f, false, 0, 0, 0.0},
+      {"lsd NaN", {1.0f, 2.0f}, kNaN, false, 0, 0, 0.0},
+      {"lsd infinite", {1.0f, 2.0f}, kInf, false, 0, 0, 0.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    const auto nearest = nearest_to_lsd(c.means, c.lsd);
+    ASSERT_EQ(nearest.has_value(), c.found) << c.what;
+    if (!c.found) continue;
+    EXPECT_EQ(nearest->first, c.first) << c.what;
+    EXPECT_EQ(nearest->second, c.second) << c.what;
+    EXPECT_EQ(nearest->distance, c.distance) << c.what;
+  }
+}
+
+TEST(NearestToLsd, NamesThePairOfTheScan) {
+  SeededRandom random(10);
+  for (int design = 0; design < 3000; ++design) {
+    const float lsd = kLsds[random.below(std::size(kLsds))];
+    const std::size_t n = random.below(design % 50 == 0 ? 400 : 40);
+    const auto means = generated_means(random, n, lsd, design % 3 == 0);
+    const auto fast = nearest_to_lsd(means, lsd);
+    const auto scan = nearest_to_lsd_by_scan(means, lsd);
+    const std::string what = shown(means, lsd);
+    ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+    if (!fast) continue;
+    EXPECT_EQ(fast->first, scan->first) << what;
+    EXPECT_EQ(fast->second, scan->second) << what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fast->distance),
+              std::bit_cast<std::uint64_t>(scan->distance))
+        << what;
+  }
+}
+
+}  // namespace
+}  // namespace taxweight::methods
