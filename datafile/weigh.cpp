@@ -25,6 +25,8 @@
 #include "methods/continuous_analysis.h"
 #include "methods/discrete_analysis.h"
 #include "methods/letter_groups.h"
+#include "methods/pair_lsd.h"
+#include "methods/unequal_counts.h"
 #include "studentized/studentized_range.h"
 
 namespace taxweight::datafile {
@@ -154,13 +156,14 @@ void spread_means(CharacterWeight& w, const Measured& m, std::span<const float> 
   for (std::size_t i = 0; i < m.species.size(); ++i) w.means[m.species[i]] = means[i];
 }
 
-// The comparisons of the measured species, in the indices of the study.
-Comparisons compare_species(const Measured& m, std::span<const float> means, const PairLsd& lsd) {
+// The comparisons of the measured species, in the indices of the study's
+// `species`: a species without measurements holds no letter.
+Comparisons compare_species(const Measured& m, std::size_t species, std::span<const float> means,
+                            const methods::PairLsd& lsd) {
   Comparisons c = compare_means(means, lsd);
   for (std::size_t& j : c.by_mean) j = m.species[j];
-  std::vector<std::vector<std::string>> letters(c.letters.empty() ? 0 : m.species.size());
   if (!c.letters.empty()) {
-    letters.resize(*std::max_element(m.species.begin(), m.species.end()) + 1);
+    std::vector<std::vector<std::string>> letters(species);
     for (std::size_t i = 0; i < m.species.size(); ++i)
       letters[m.species[i]] = std::move(c.letters[i]);
     c.letters = std::move(letters);
@@ -183,14 +186,28 @@ void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
   w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
   set_degree(w, r.d);
   spread_means(w, m, mediacol);
-  const PairLsd lsd = PairLsd::one(r.lsd);
+  const methods::PairLsd lsd(r.lsd);
   precision_notes(w, study, {m.rows, mediacol, m.species, lsd, r.residual_mean_square, r.d});
-  if (options.comparisons) w.comparisons = compare_species(m, mediacol, lsd);
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), mediacol, lsd);
 }
 
-// The Tukey-Kramer form of the test, on species with different counts.
-void weigh_unbalanced(CharacterWeight& w, const Study&, const Measured&, const WeighOptions&) {
-  not_weighed(w, "specimens per species differ");
+// The Tukey-Kramer form of the test, on species with different counts:
+// each pair its own least significant difference.
+void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
+                      const WeighOptions& options) {
+  std::vector<float> sums(m.species.size()), means(m.species.size());
+  const methods::UnequalCountsCharacter character{w.q, m.rows};
+  const methods::UnequalCountsDegree r = methods::unequal_counts_degree(character, sums, means);
+  std::vector<std::int32_t> counts;
+  for (const std::span<const float> row : m.rows)
+    counts.push_back(static_cast<std::int32_t>(row.size()));
+  const methods::PairLsd lsd(counts, w.q, r.residual_deviation);
+  w.lsd_smallest = r.smallest_lsd;
+  w.lsd_largest = r.largest_lsd;
+  set_degree(w, r.d);
+  spread_means(w, m, means);
+  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d});
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 
 CharacterWeight weigh_continuous(const Study& study, const Character& c,

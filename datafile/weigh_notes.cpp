@@ -11,6 +11,7 @@
 #include "datafile/number_text.h"
 #include "methods/continuous_analysis.h"
 #include "methods/letter_groups.h"
+#include "methods/nearest_pair.h"
 
 namespace taxweight::datafile {
 
@@ -85,7 +86,7 @@ std::string specimen_range_note(std::size_t fewest, std::size_t most) {
   return "specimens per species " + std::to_string(fewest) + "\xE2\x80\x93" + std::to_string(most);
 }
 
-Comparisons compare_means(std::span<const float> means, const PairLsd& lsd) {
+Comparisons compare_means(std::span<const float> means, const methods::PairLsd& lsd) {
   Comparisons c;
   c.by_mean.resize(means.size());
   std::iota(c.by_mean.begin(), c.by_mean.end(), std::size_t{0});
@@ -94,9 +95,11 @@ Comparisons compare_means(std::span<const float> means, const PairLsd& lsd) {
       return !std::isnan(means[a]) && std::isnan(means[b]);
     return means[a] > means[b];
   });
-  c.letters = methods::letter_groups(means, lsd.common);
-  if (c.letters.empty() && !means.empty()) c.letters_note = "letters left out: too many to show";
-  c.differing = methods::differing_pairs(means, lsd.common);
+  c.letters = methods::letter_groups(means, lsd);
+  if (c.letters.empty() && !means.empty()) {
+    c.letters_note = "more than " + std::to_string(methods::kMaxLetters) + " letters";
+  }
+  c.differing = methods::differing_pairs(means, lsd);
   return c;
 }
 
@@ -183,25 +186,11 @@ void precision_notes(CharacterWeight& w, const Study& study, const MethodResult&
     w.notes.push_back("rounding-sensitive: in double precision D = " + fixed_text(d_double, 4));
   }
   // The pair nearest its least significant difference.
-  double nearest = std::numeric_limits<double>::infinity();
-  std::size_t first = 0, second = 0;
-  for (std::size_t j = 0; j < method.means.size(); ++j) {
-    for (std::size_t k2 = j + 1; k2 < method.means.size(); ++k2) {
-      const double lsd = method.lsd.of(j, k2);
-      if (!(lsd > 0.0) || !std::isfinite(lsd)) continue;
-      const double difference = std::fabs(static_cast<double>(method.means[j]) - method.means[k2]);
-      const double distance = std::fabs(difference - lsd) / lsd;
-      if (distance < nearest) {
-        nearest = distance;
-        first = j;
-        second = k2;
-      }
-    }
-  }
-  if (nearest <= 0.001) {
-    w.notes.push_back("rounding-sensitive: pair " + study.species[method.species[first]] + "/" +
-                      study.species[method.species[second]] + " at " + percent(nearest) +
-                      " of the LSD");
+  constexpr double kNear = 0.001;
+  if (const auto pair = methods::nearest_within(method.means, method.lsd, kNear)) {
+    w.notes.push_back("rounding-sensitive: pair " + study.species[method.species[pair->first]] +
+                      "/" + study.species[method.species[pair->second]] + " at " +
+                      percent(pair->distance) + " of the LSD");
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "datafile/study.h"
 #include "datafile/weigh.h"
+#include "methods/pair_lsd.h"
 
 namespace taxweight::datafile {
 
@@ -27,17 +28,10 @@ std::string unmeasured_note(const Study& study, std::span<const std::int32_t> co
 // "specimens per species 10–14".
 std::string specimen_range_note(std::size_t fewest, std::size_t most);
 
-// The least significant difference of each pair of measured species: one
-// for all when the counts are equal, else each pair's own.
-struct PairLsd {
-  float common = 0.0f;
-  static PairLsd one(float lsd) { return PairLsd{lsd}; }
-  float of(std::size_t, std::size_t) const { return common; }
-};
-
 // The species by mean, their letters and the pairs that differ, for the
-// means of the measured species (indices into `means`).
-Comparisons compare_means(std::span<const float> means, const PairLsd& lsd);
+// means of the measured species (indices into `means`) and the least
+// significant difference of each pair of them.
+Comparisons compare_means(std::span<const float> means, const methods::PairLsd& lsd);
 
 // The analysis again in double precision, from the same measurements, and
 // the notes where it disagrees with the method's single precision: another
@@ -51,7 +45,7 @@ struct MethodResult {
   std::span<const std::span<const float>> rows;
   std::span<const float> means;
   std::span<const std::size_t> species;
-  PairLsd lsd;
+  const methods::PairLsd& lsd;
   float residual_mean_square = 0.0f;
   float d = 0.0f;
 };

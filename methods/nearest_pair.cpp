@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "methods/sorted_means.h"
@@ -151,6 +152,66 @@ std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, 
     }
   }
   return nearest;
+}
+
+namespace {
+
+// Whether pair (j, k) is nearer than `best`, or as near and first in pair order.
+bool nearer(const NearestPair& candidate, const std::optional<NearestPair>& best) {
+  if (!best) return true;
+  if (candidate.distance != best->distance) return candidate.distance < best->distance;
+  return std::pair(candidate.first, candidate.second) < std::pair(best->first, best->second);
+}
+
+// Pair (a, b) by index, with its distance under its own lsd, when usable.
+std::optional<NearestPair> pair_at(std::span<const float> means, const PairLsd& lsd, std::size_t a,
+                                   std::size_t b, double limit) {
+  const std::size_t j = std::min(a, b), k = std::max(a, b);
+  const float l = lsd(j, k);
+  if (!lsd_usable(l)) return std::nullopt;
+  const double distance = lsd_distance(means[j], means[k], l);
+  if (!(distance <= limit)) return std::nullopt;
+  return NearestPair{j, k, distance};
+}
+
+}  // namespace
+
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit) {
+  if (lsd.uniform()) {
+    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
+    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
+  }
+  if (!(lsd.smallest() > 0.0f) || !std::isfinite(lsd.largest()))
+    return nearest_within_by_scan(means, lsd, limit);
+  // Every pair within `limit` of its lsd has a difference in this band; a
+  // little wider, for the roundings of the bounds.
+  const double low = static_cast<double>(lsd.smallest()) * (1.0 - limit) * (1.0 - 1e-9);
+  const double high = static_cast<double>(lsd.largest()) * (1.0 + limit) * (1.0 + 1e-9);
+  const std::vector<SortedMean> v = means_by_value(means).finite;
+  std::optional<NearestPair> best;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    std::size_t t = partition_at(
+        i + 1, v.size(), [&](std::size_t u) { return difference(v[i].value, v[u].value) < low; });
+    for (; t < v.size() && difference(v[i].value, v[t].value) <= high; ++t) {
+      const std::optional<NearestPair> candidate =
+          pair_at(means, lsd, v[i].species, v[t].species, limit);
+      if (candidate && nearer(*candidate, best)) best = candidate;
+    }
+  }
+  return best;
+}
+
+std::optional<NearestPair> nearest_within_by_scan(std::span<const float> means, const PairLsd& lsd,
+                                                  double limit) {
+  std::optional<NearestPair> best;
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    for (std::size_t k = j + 1; k < means.size(); ++k) {
+      const std::optional<NearestPair> candidate = pair_at(means, lsd, j, k, limit);
+      if (candidate && nearer(*candidate, best)) best = candidate;
+    }
+  }
+  return best;
 }
 
 }  // namespace taxweight::methods

@@ -7,6 +7,8 @@
 #include <optional>
 #include <span>
 
+#include "methods/pair_lsd.h"
+
 namespace taxweight::methods {
 
 // How far the means a and b are from one lsd apart, as a share of the lsd:
@@ -27,5 +29,16 @@ std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float ls
 // The same by scanning every pair in pair order, the first strict minimum
 // winning: the general path.
 std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd);
+
+// Of the pairs within `limit` of their own lsd (lsd_distance at most
+// `limit`), the nearest; of pairs equally near, the first in pair order.
+// With one lsd for every pair, nearest_to_lsd; else only the pairs whose
+// difference lies within `limit` of the smallest to the largest lsd are
+// looked at, by sorting the means: O(K log K) and those pairs.
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit);
+// The same by scanning every pair: the general path.
+std::optional<NearestPair> nearest_within_by_scan(std::span<const float> means, const PairLsd& lsd,
+                                                  double limit);
 
 }  // namespace taxweight::methods

@@ -184,5 +184,34 @@ TEST(NearestToLsd, NamesThePairOfTheScan) {
   }
 }
 
+// Under each pair's own lsd: species placed at or near their lsd from an
+// earlier one (the pairs the rounding-sensitive note is for), among others.
+TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
+  SeededRandom random(11);
+  constexpr double kLimits[] = {0.001, 0.01, 1.0};
+  constexpr float kApart[] = {1.0f, 1.0005f, 0.9995f, 1.002f, 0.5f};
+  for (int design = 0; design < 2000; ++design) {
+    const std::size_t n = random.below(design % 50 == 0 ? 300 : 30);
+    std::vector<std::int32_t> counts(n);
+    for (auto& c : counts) c = static_cast<std::int32_t>(1 + random.below(design % 5 == 0 ? 1 : 8));
+    const PairLsd lsd(counts, 3.0f, design % 40 == 0 ? kNaN : 0.2f);
+    std::vector<float> means = generated_means(random, n, 0.25f, design % 3 == 0);
+    for (std::size_t k = 1; k < n; ++k) {
+      if (random.below(2) == 0) continue;
+      const std::size_t j = random.below(static_cast<std::uint32_t>(k));
+      means[k] = means[j] + lsd(j, k) * kApart[random.below(std::size(kApart))];
+    }
+    const double limit = kLimits[random.below(std::size(kLimits))];
+    const auto fast = nearest_within(means, lsd, limit);
+    const auto scan = nearest_within_by_scan(means, lsd, limit);
+    const std::string what = shown(means, lsd.smallest()) + ", limit " + std::to_string(limit);
+    ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+    if (!fast) continue;
+    EXPECT_EQ(fast->first, scan->first) << what;
+    EXPECT_EQ(fast->second, scan->second) << what;
+    EXPECT_EQ(fast->distance, scan->distance) << what;
+  }
+}
+
 }  // namespace
 }  // namespace taxweight::methods

@@ -48,7 +48,7 @@ Character continuous(std::string name, const std::vector<std::vector<float>>& sp
 
 // Three species: the worked example of the continuous method (1 and 2, 3 and
 // 4, 10 and 11), a colour coded red, red, blue, and a tail measured twice,
-// once and twice.
+// once and twice, which the Tukey-Kramer form of the test weighs.
 Study three_species() {
   Study study;
   study.species = {"Apis", "Bombus", "Melipona"};
@@ -85,13 +85,24 @@ TEST(WeighStudy, EachCharacterByItsMethod) {
   EXPECT_EQ(bits(colour.d), 0x3F5B9D04u);
   EXPECT_EQ(bits(colour.weights.wd), 0x3FEDCE82u);  // 1.8578646
   EXPECT_EQ(colour.grade, 0);
+  // Counts 2, 1, 2: means 5.5, 7, 8.5, residual mean square (0.5 + 0.5) / 2
+  // = 0.5. Each pair's lsd is 5.91 sqrt(0.5) / sqrt(h), h the harmonic count:
+  // 3.6191 for the pairs with Bombus (h = 4/3; differences 1.5, alike) and
+  // 2.955 for Apis/Melipona (h = 2; difference 3, not alike): 2 of 3 pairs
+  // alike, D = 5 (1 - 4/6) = 1.6666666.
   const CharacterWeight& tail = w.characters[2];
-  EXPECT_FALSE(tail.weighed);
+  EXPECT_TRUE(tail.weighed);
   EXPECT_EQ(tail.specimens, -1);
+  EXPECT_EQ(tail.counts, (std::vector<std::int32_t>{2, 1, 2}));
+  EXPECT_EQ(bits(tail.d), 0x3FD55555u);
+  EXPECT_EQ(tail.means, (std::vector<float>{5.5f, 7.0f, 8.5f}));
+  EXPECT_TRUE(std::isnan(tail.lsd));
+  EXPECT_NEAR(tail.lsd_smallest, 2.955f, 1e-5f);
+  EXPECT_NEAR(tail.lsd_largest, 3.6191f, 1e-4f);
   EXPECT_EQ(joined_notes(tail),
-            "specimens per species differ; specimens per species 1\xE2\x80\x93"
+            "specimens per species 1\xE2\x80\x93"
             "2");
-  EXPECT_FALSE(w.all_weighed());
+  EXPECT_TRUE(w.all_weighed());
 }
 
 TEST(WeighStudy, TheTableValueOfTheStudentizedRangeByDefault) {
@@ -187,14 +198,14 @@ WriteOptions weights_of(WeightChoice weights, const std::string& source) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(
-      csv_table(weigh_study(study, fixed_q(5.91f)), {}),
-      "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
-      "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
-      "character,4.333333,2.666667,\n"
-      "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
-      "tail,continuous,3,,,,,,,,specimens per species differ; specimens per species 1\xE2\x80\x93"
-      "2\n");
+  EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f)), {}),
+            "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
+            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
+            "character,4.333333,2.666667,\n"
+            "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
+            "tail,continuous,3,,,5.91,1.6666666,Aggregative character,2.6666665,4.3333335,"
+            "specimens per species 1\xE2\x80\x93"
+            "2\n");
 }
 
 TEST(Exports, TextTableAligned) {
@@ -206,14 +217,14 @@ TEST(Exports, TextTableAligned) {
       "4.33  2.67\n"
       "colour     discrete          3                 2        0.8579  Very aggregative character  "
       "1.86  5.14\n"
-      "tail       continuous        3                                                              "
-      "            specimens per species differ; specimens per species 1\xE2\x80\x93"
+      "tail       continuous        3                    5.91  1.6667  Aggregative character       "
+      "2.67  4.33  specimens per species 1\xE2\x80\x93"
       "2\n";
   EXPECT_EQ(text_table(w, {}), expected);
-  // By weight: wing (WD 4.33), colour (1.86), then tail, not weighed.
+  // By weight: wing (WD 4.33), tail (2.67), then colour (1.86).
   const std::string sorted = text_table(w, in_order(RowOrder::weight));
-  EXPECT_LT(sorted.find("\nwing "), sorted.find("\ncolour "));
-  EXPECT_LT(sorted.find("\ncolour "), sorted.find("\ntail "));
+  EXPECT_LT(sorted.find("\nwing "), sorted.find("\ntail "));
+  EXPECT_LT(sorted.find("\ntail "), sorted.find("\ncolour "));
 }
 
 TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
@@ -236,8 +247,9 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "  ");
   EXPECT_NE(
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
-                "    \"states\": null,\n    \"specimens\": null,\n    \"q\": null,\n"
-                "    \"D\": null,\n    \"grade\": null,\n    \"WD\": null,\n    \"WA\": null,\n"),
+                "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
+                "    \"D\": 1.6666666,\n    \"grade\": \"Aggregative character\",\n"
+                "    \"WD\": 2.6666665,\n    \"WA\": 4.3333335,\n"),
       std::string::npos)
       << json;
 }
@@ -250,15 +262,15 @@ TEST(Exports, JsonReplacesInvalidUtf8) {
 }
 
 TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
-  const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
-  EXPECT_EQ(
-      nexus_weights(w, weights_of(WeightChoice::wd, "bees.csv")),
-      "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
-      "BEGIN ASSUMPTIONS;\n"
-      "\t[3 tail: not weighed (specimens per species differ; specimens per species 1\xE2\x80\x93"
-      "2), weight 1]\n"
-      "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
-      "END;\n");
+  Study study = three_species();
+  study.characters[2].eliminated = true;  // as ELIMINATE 3; in the matrix
+  const WeighedStudy w = weigh_study(study, fixed_q(5.91f));
+  EXPECT_EQ(nexus_weights(w, weights_of(WeightChoice::wd, "bees.csv")),
+            "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
+            "BEGIN ASSUMPTIONS;\n"
+            "\t[3 tail: not weighed (eliminated), weight 1]\n"
+            "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
+            "END;\n");
   EXPECT_NE(nexus_weights(w, weights_of(WeightChoice::wa, "bees.csv"))
                 .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
@@ -637,7 +649,7 @@ TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {
             "0\n");
   EXPECT_EQ(continuous_run.left_out,
             (std::vector<std::string>{"colour (discrete, and the run is continuous)",
-                                      "tail (not weighed)"}));
+                                      "tail (specimens per species differ)"}));
   const auto run = test_support::run_dialogue_in_memory(continuous_run.text);
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.degrees.size(), 1u);
