@@ -1,11 +1,14 @@
 # The common part of the cross toolchains: Debian's cross compiler for
 # TAXWEIGHT_TRIPLET, its libraries under /usr/TRIPLET, and qemu-user to run
 # what it builds (tests included: CTest and the test scripts start every
-# program under CMAKE_CROSSCOMPILING_EMULATOR).
+# program under CMAKE_CROSSCOMPILING_EMULATOR), unless TAXWEIGHT_QEMU is
+# empty: this machine runs the target's programs itself.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_C_COMPILER ${TAXWEIGHT_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${TAXWEIGHT_TRIPLET}-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${TAXWEIGHT_QEMU}-static -L /usr/${TAXWEIGHT_TRIPLET})
+if(TAXWEIGHT_QEMU)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${TAXWEIGHT_QEMU}-static -L /usr/${TAXWEIGHT_TRIPLET})
+endif()
 
 # Headers, libraries and packages of the target only (GoogleTest built for it
 # is found through GTest_DIR); programs of the host. The data files' libraries
