@@ -28,9 +28,10 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 
-# Runs an installed taxweight on every example answer file.
+# Runs an installed taxweight on every example answer file, and weigh on
+# every example data file as it is installed ($2, the examples folder).
 check_examples() {
-  local exe=$1 answers name status
+  local exe=$1 installed=${2:-} answers name status
   for answers in "$source"/examples/*.answers; do
     name=$(basename "$answers" .answers)
     "${emulator[@]}" "$exe" < "$answers" > "$work/$name.out" 2> "$work/$name.err"
@@ -44,6 +45,21 @@ check_examples() {
       sed 's/$/\r/' "$source/examples/$name.expected" | diff - "$work/$name.out" | cat -A | head -20
     fi
   done
+  [ -n "$installed" ] || return 0
+  local data args
+  for data in "$installed"/*.nex "$installed"/*.csv; do
+    name=$(basename "${data%.*}")
+    args=("$(basename "$data")")
+    [ -f "$installed/$name.args" ] && mapfile -t args < "$installed/$name.args"
+    (cd "$installed" && "${emulator[@]}" "$exe" weigh "${args[@]}" > "$work/$name.table") ||
+      fail "$exe weigh examples/$name: exit status $?"
+    if cmp -s "$installed/$name.expected" "$work/$name.table"; then
+      echo "ok: $exe weigh ${args[*]} gives examples/$name.expected"
+    else
+      fail "$exe weigh ${args[*]} differs from examples/$name.expected:"
+      diff "$installed/$name.expected" "$work/$name.table" | head -20
+    fi
+  done
 }
 
 # The files that both an install tree and the package hold, relative to the
@@ -52,7 +68,11 @@ common_files() {
   printf '%s\n' bin/taxweight bin/taxweight-q
   local example
   for example in README.md discrete_survey.answers discrete_survey.expected \
-                 continuous_survey.answers continuous_survey.expected; do
+                 continuous_survey.answers continuous_survey.expected \
+                 meliponini.nex meliponini.expected meliponini.svg \
+                 meliponini_specimens.csv meliponini_specimens.expected meliponini_specimens.svg \
+                 meliponini_collection.csv meliponini_collection.args \
+                 meliponini_collection.expected meliponini_collection.svg; do
     echo "share/doc/taxweight/examples/$example"
   done
 }
@@ -172,7 +192,7 @@ install)
   for program in taxweight taxweight-q; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
   done
-  check_examples "$prefix/bin/taxweight"
+  check_examples "$prefix/bin/taxweight" "$prefix/share/doc/taxweight/examples"
   ;;
 deb)
   have_tools dpkg dpkg-deb || missing_tool dpkg-deb "the check of the Debian package"
@@ -218,7 +238,7 @@ deb)
   for program in taxweight taxweight-q; do
     check_program "$work/root/usr/bin/$program"
   done
-  check_examples "$work/root/usr/bin/taxweight"
+  check_examples "$work/root/usr/bin/taxweight" "$work/root/usr/share/doc/taxweight/examples"
 
   # Depends names the package of every shared library a packaged program needs.
   depends=$(field Depends)
