@@ -72,24 +72,75 @@ void add_comparisons(Json& record, const WeighedStudy& study, const CharacterWei
   add_lsd(record, c);
   record["means"] = means_of(study, c);
   record["letters_note"] = compared.letters.empty() ? Json(compared.letters_note) : Json(nullptr);
-  Json differ = Json::array();
-  for (const auto& [a, b] : compared.differing) {
-    differ.push_back(Json::array({study.species[a], study.species[b]}));
+}
+
+// Names are bytes as the file holds them: invalid UTF-8 is replaced, not refused.
+std::string dumped(const Json& value, int indent) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// The record's text, at the indent of an element of the table's array, to `out`.
+void append_indented(std::string& out, const std::string& text) {
+  out += "  ";
+  for (const char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
   }
-  record["pairs_that_differ"] = std::move(differ);
+}
+
+// The pairs that differ, written as the rest of the record is, but pair by
+// pair, to the end of `record`: a list of millions of pairs is no document
+// to build first, nor a text to copy. Each name is quoted once.
+void append_differing(std::string& record, const std::vector<std::string>& names,
+                      const Comparisons& compared) {
+  record.erase(record.size() - 4);  // the record's closing "\n  }"
+  record += ",\n    \"pairs_that_differ\": [";
+  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
+    const auto [a, b] = compared.differing[p];
+    record += p == 0 ? "\n      [\n        " : ",\n      [\n        ";
+    record += names[a];
+    record += ",\n        ";
+    record += names[b];
+    record += "\n      ]";
+  }
+  record += compared.differing.empty() ? "]\n  }" : "\n    ]\n  }";
+}
+
+// About the bytes of the lists of pairs: room made once rather than by
+// doubling and copying hundreds of megabytes.
+std::size_t differing_bytes(const WeighedStudy& study, const std::vector<std::string>& names) {
+  if (names.empty()) return 0;
+  std::size_t name_bytes = 0;
+  for (const std::string& name : names) name_bytes += name.size();
+  const std::size_t pair_bytes = 2 * name_bytes / names.size() + 32;
+  std::size_t pairs = 0;
+  for (const CharacterWeight& c : study.characters) {
+    if (c.comparisons) pairs += c.comparisons->differing.size();
+  }
+  return pairs * pair_bytes;
 }
 
 }  // namespace
 
 std::string json_table(const WeighedStudy& study, const WriteOptions& options) {
-  Json records = Json::array();
-  for (const CharacterWeight& c : study.characters) {
-    Json record = weight_record(c);
-    if (options.pairs && c.comparisons) add_comparisons(record, study, c);
-    records.push_back(std::move(record));
+  if (study.characters.empty()) return "[]\n";
+  std::vector<std::string> names;
+  if (options.pairs) {
+    for (const std::string& name : study.species) names.push_back(dumped(Json(name), -1));
   }
-  // Names are bytes as the file holds them: invalid UTF-8 is replaced, not refused.
-  return records.dump(2, ' ', false, Json::error_handler_t::replace) + '\n';
+  std::string out = "[\n";
+  out.reserve(differing_bytes(study, names));
+  for (std::size_t i = 0; i < study.characters.size(); ++i) {
+    const CharacterWeight& c = study.characters[i];
+    const bool pairs = options.pairs && c.comparisons;
+    Json record = weight_record(c);
+    if (pairs) add_comparisons(record, study, c);
+    append_indented(out, dumped(record, 2));
+    if (pairs) append_differing(out, names, *c.comparisons);
+    out += i + 1 < study.characters.size() ? ",\n" : "\n";
+  }
+  out += "]\n";
+  return out;
 }
 
 }  // namespace taxweight::datafile

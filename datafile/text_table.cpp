@@ -133,21 +133,28 @@ std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
 }
 
 // The species of a measured character, with their means and letters, and the
-// pairs that differ.
-std::string pair_section(const WeighedStudy& study, const CharacterWeight& c,
-                         const WriteOptions& options) {
-  std::string out = "\n";  // (GCC 12 takes "\n" + a string for an overlapping copy)
+// pairs that differ, appended to `out`: the list of pairs may run to
+// hundreds of megabytes, never copied.
+void pair_section(std::string& out, const WeighedStudy& study, const CharacterWeight& c,
+                  const WriteOptions& options) {
+  out += "\n";
   out += pair_heading(c, options);
   out += means_table(study, c, options);
   const Comparisons& compared = *c.comparisons;
   out += "  pairs that differ:";
   if (compared.differing.empty()) out += " none";
+  // Each name made safe once: the list may name a species a thousand times.
+  std::vector<std::string> names;
+  names.reserve(study.species.size());
+  for (const std::string& name : study.species) names.push_back(shown(name, options));
   for (std::size_t p = 0; p < compared.differing.size(); ++p) {
     const auto [a, b] = compared.differing[p];
-    out += (p == 0 ? " " : ", ") + shown(study.species[a], options) + "/" +
-           shown(study.species[b], options);
+    out += p == 0 ? " " : ", ";
+    out += names[a];
+    out += '/';
+    out += names[b];
   }
-  return out + "\n";
+  out += "\n";
 }
 
 }  // namespace
@@ -167,7 +174,7 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
   }
   if (options.pairs) {
     for (const CharacterWeight* c : rows) {
-      if (c->comparisons) out += pair_section(study, *c, options);
+      if (c->comparisons) pair_section(out, study, *c, options);
     }
   }
   return out;

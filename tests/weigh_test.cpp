@@ -586,6 +586,22 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   EXPECT_EQ(records[1]["specimens"], nullptr);
 }
 
+// The pairs that differ are written pair by pair, not through a document:
+// the text must be the one a document of the same records would give.
+TEST(Exports, JsonWrittenPairByPairAsADocumentWouldBe) {
+  Study study = three_species();
+  study.species[1] = "Bom\"bus\n\xFF";  // a quote, a line end, a byte that is no UTF-8
+  study.characters.push_back(continuous("spur", {{1, 1.1f}, {5, 5.2f}, {9, 9.1f}}));
+  WeighOptions options = fixed_q(5.91f);
+  options.comparisons = true;
+  WriteOptions pairs;
+  pairs.pairs = true;
+  for (const WeighedStudy& w : {weigh_study(study, options), WeighedStudy{}}) {
+    const std::string json = json_table(w, pairs);
+    EXPECT_EQ(parsed(json).dump(2) + "\n", json);
+  }
+}
+
 TEST(Exports, JsonEscapesLineBreaksAndKeepsTheBytes) {
   WeighedStudy study = hand_study();
   study.characters[1].name = "colour\nof \"wing\"";
