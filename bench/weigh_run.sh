@@ -20,6 +20,12 @@
 #    std::hash, against 100,000 ordinary names of 16 bytes (target at most
 #    2).
 # 4. A NEXUS matrix of 500 taxa x 1,000 characters: time and peak memory.
+# 5. The whole weigh of the 10^7 measurements of section 2 on 8 threads
+#    (--jobs 8) against one (--jobs 1), pair by pair (target at most 0.5),
+#    the same table from both.
+# 6. --pairs and --plot of 2,000 species x 5 specimens x 5 characters (with
+#    --q, beyond the 1,000 means of the studentized range): time and the
+#    bytes written (target: a few seconds at most).
 #
 # Environment: PAIRS (default 11) pairs of runs; CPU, a processor to run on
 # (taskset); JOBS (default 4) threads of the second reading of section 2,
@@ -81,3 +87,26 @@ awk '$3 > 1 { exit 1 }' "$work/nexus" || { echo "weigh_run.sh: the NEXUS run fai
 printf 'NEXUS matrix: %s bytes, 500 taxa x 1000 characters\n' "$(stat -c %s "$work/matrix.nex")"
 printf '  weigh %.1f ms, peak memory %d KiB\n' \
   "$(cut -d' ' -f1 "$work/nexus" | median | awk '{ print $1 * 1000 }')" "$(cut -d' ' -f2 "$work/nexus" | median)"
+
+"$table_bench" write "$work/large.csv" 100 5000 20
+"$spawn" "$pairs" /dev/null "$work/eight.out" "$taxweight" weigh --jobs 8 "$work/large.csv" \
+  :: /dev/null "$work/one.out" "$taxweight" weigh --jobs 1 "$work/large.csv" > "$work/jobs"
+awk '$3 != 0 || $6 != 0 { exit 1 }' "$work/jobs" || { echo "weigh_run.sh: a threaded run failed" >&2; exit 1; }
+cmp -s "$work/eight.out" "$work/one.out" || { echo "weigh_run.sh: --jobs 8 and --jobs 1 differ" >&2; exit 1; }
+printf 'whole weigh of 10^7 measurements (target at most 0.5)\n'
+printf '  --jobs 8 %.1f ms, --jobs 1 %.1f ms, ratio %.2f\n' \
+  "$(cut -d' ' -f1 "$work/jobs" | median | awk '{ print $1 * 1000 }')" \
+  "$(cut -d' ' -f4 "$work/jobs" | median | awk '{ print $1 * 1000 }')" \
+  "$(awk '{ print $1 / $4 }' "$work/jobs" | median)"
+
+"$table_bench" write "$work/species.csv" 2000 5 5
+printf '2,000 species x 5 specimens x 5 characters (target: a few seconds)\n'
+for options in "--pairs" "--pairs --format json" "--plot -"; do
+  read -ra words <<< "$options"
+  [ "$options" = "--plot -" ] && words+=(-o /dev/null)  # the picture to standard output
+  "$spawn" 3 /dev/null "$work/written" "$taxweight" weigh --q 5 "${words[@]}" "$work/species.csv" \
+    > "$work/large_output"
+  printf '  %-22s %.2f s, %d bytes written, peak memory %d KiB\n' "$options" \
+    "$(cut -d' ' -f1 "$work/large_output" | median)" \
+    "$(stat -c %s "$work/written")" "$(cut -d' ' -f2 "$work/large_output" | median)"
+done
