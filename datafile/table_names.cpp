@@ -1,6 +1,8 @@
 // Normal forms and case folding by utf8proc, as Debian ships it.
 #include "datafile/table_names.h"
 
+#include "datafile/table_data.h"
+
 #include <utf8proc.h>
 
 #include <cstdlib>
@@ -49,15 +51,6 @@ std::optional<std::string> mapped(std::string_view text, int options) {
   const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
   if (size < 0) return std::nullopt;
   return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
-}
-
-std::string shown(std::string_view name) {
-  constexpr std::size_t kShown = 40;
-  std::string out(1, '"');
-  out.append(name.substr(0, kShown));
-  if (name.size() > kShown) out.append("...");
-  out.push_back('"');
-  return out;
 }
 
 // How two names of one key differ, in words.

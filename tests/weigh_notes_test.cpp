@@ -10,6 +10,7 @@
 
 #include "datafile/weigh.h"
 #include "tests/support/seeded_random.h"
+#include "tests/support/study_builders.h"
 
 namespace taxweight::datafile {
 namespace {
@@ -17,23 +18,11 @@ namespace {
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
 Character discrete(std::vector<std::int32_t> state_of) {
-  Character c;
-  c.name = "colour";
-  c.discrete.states = {"red", "blue"};
-  c.discrete.state_of = std::move(state_of);
-  return c;
+  return test_support::discrete("colour", {"red", "blue"}, std::move(state_of));
 }
 
 Character continuous(const std::vector<std::vector<float>>& species) {
-  Character c;
-  c.name = "wing";
-  c.kind = CharacterKind::continuous;
-  c.continuous.start.push_back(0);
-  for (const auto& values : species) {
-    c.continuous.values.insert(c.continuous.values.end(), values.begin(), values.end());
-    c.continuous.start.push_back(c.continuous.values.size());
-  }
-  return c;
+  return test_support::continuous("wing", species);
 }
 
 CharacterWeight weigh_one(std::vector<std::string> species, Character c, float q = 5.91f) {

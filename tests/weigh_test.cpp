@@ -18,33 +18,15 @@
 #include "datafile/number_text.h"
 #include "datafile/writers.h"
 #include "tests/support/dialogue_run.h"
+#include "tests/support/study_builders.h"
 
 namespace taxweight::datafile {
 namespace {
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
-Character discrete(std::string name, std::vector<std::string> states,
-                   std::vector<std::int32_t> state_of) {
-  Character c;
-  c.name = std::move(name);
-  c.kind = CharacterKind::discrete;
-  c.discrete.states = std::move(states);
-  c.discrete.state_of = std::move(state_of);
-  return c;
-}
-
-Character continuous(std::string name, const std::vector<std::vector<float>>& species) {
-  Character c;
-  c.name = std::move(name);
-  c.kind = CharacterKind::continuous;
-  c.continuous.start.push_back(0);
-  for (const auto& values : species) {
-    c.continuous.values.insert(c.continuous.values.end(), values.begin(), values.end());
-    c.continuous.start.push_back(c.continuous.values.size());
-  }
-  return c;
-}
+using test_support::continuous;
+using test_support::discrete;
 
 // Three species: the worked example of the continuous method (1 and 2, 3 and
 // 4, 10 and 11), a colour coded red, red, blue, and a tail measured twice,
