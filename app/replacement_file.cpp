@@ -11,23 +11,11 @@
 
 #include "app/failure.h"
 #include "app/temporary_files.h"
+#include "console/byte_stream.h"
 
 namespace taxweight::app {
 
 namespace {
-
-// The whole of `content` to `fd`, then to the disk when `sync`; 0 or the errno.
-int write_all(int fd, std::string_view content, bool sync) {
-  while (!content.empty()) {
-    const ssize_t put = ::write(fd, content.data(), content.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (sync && ::fsync(fd) != 0) return errno;
-  return 0;
-}
 
 // The umask, which can only be read by setting it; no other thread runs yet.
 mode_t current_umask() {
@@ -105,10 +93,17 @@ void ReplacementFile::write(std::string_view content) {
     fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd_ < 0) fail(errno);
   }
-  if (const int error = write_all(fd_, content, !temporary_.empty())) fail(error);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) fail(errno);
+  // Through the sink of standard output: one way of writing, and of
+  // telling its errors, for every output. A temporary file goes to the disk
+  // before it is closed.
+  console::FdSink sink(fd_);
+  sink.write(content.data(), content.size());
+  int error = sink.first_error();
+  if (error == 0 && !temporary_.empty() && ::fsync(fd_) != 0) error = errno;
+  fd_ = -1;  // the sink closes it
+  const int closed = sink.finish();
+  if (error == 0 && closed != EINTR) error = closed;
+  if (error != 0) fail(error);
   written_ = true;
 }
 

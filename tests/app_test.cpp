@@ -241,8 +241,8 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
     std::string shown;
   } cases[] = {
       {"plain name\n", "plain name\n"},
-      {"\x1b]0;owned\a title\n", "\\033]0;owned\\a title\n"},  // would retitle the window
-      {"\x1b[2J\x1b[H", "\\033[2J\\033[H"},                    // would clear the screen
+      {"\x1b]0;owned\a title\n", "\\033]0;owned\\007 title\n"},  // would retitle the window
+      {"\x1b[2J\x1b[H", "\\033[2J\\033[H"},                      // would clear the screen
       {"tab\there\r\n", "tab\\there\\r\n"},
       {"two\nlines\n", "two\\nlines\n"},
       {"\x7f\x01\x1f", "\\177\\001\\037"},
@@ -265,7 +265,7 @@ TEST(TerminalText, ControlCharactersAreEscaped) {
 TEST(CommandLine, NamesReachATerminalEscapedAndAFileAsTheyAre) {
   const std::string name = "\x1b]0;owned\a.csv";
   const std::string reason = ": cannot open: No such file or directory\n";
-  EXPECT_EQ(run({"weigh", name}, true).err, "taxweight: \\033]0;owned\\a.csv" + reason);
+  EXPECT_EQ(run({"weigh", name}, true).err, "taxweight: \\033]0;owned\\007.csv" + reason);
   EXPECT_EQ(run({"weigh", name}, false).err, "taxweight: " + name + reason);
   EXPECT_EQ(run({"weigh", "--\x1b[2J"}, true).err,
             "taxweight: unknown option \"--\\033[2J\"; see taxweight --help\n");
