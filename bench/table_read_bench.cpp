@@ -95,7 +95,7 @@ void write_names(const std::string& path, bool crafted, std::size_t count) {
     names = taxweight::test_support::colliding_names(count);
   } else {
     for (std::size_t i = 0; i < count; ++i) {
-      char name[17];
+      char name[32];  // 16 bytes below 10^8 names; room for any size_t
       std::snprintf(name, sizeof name, "Andrena %08zu", i);
       names.emplace_back(name);
     }
