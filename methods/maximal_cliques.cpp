@@ -329,8 +329,15 @@ std::optional<LetterPositions> maximal_cliques(std::span<const float> means,
   const AlikeRows g = alike_rows(means, order, lsd);
   CliqueSearch search(g, max_letters, work);
   if (!search.run()) return std::nullopt;
-  std::sort(search.cliques.begin(), search.cliques.end());
+  std::sort(search.cliques.begin(), search.cliques.end(), letter_before);
   return std::move(search.cliques);
+}
+
+bool letter_before(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b) {
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] != b[i]) return a[i] < b[i];
+  }
+  return a.size() < b.size();
 }
 
 }  // namespace taxweight::methods

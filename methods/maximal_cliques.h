@@ -17,6 +17,13 @@ namespace taxweight::methods {
 // ascending; the letters in lexicographic order of those positions.
 using LetterPositions = std::vector<std::vector<std::size_t>>;
 
+// Whether letter `a` comes before letter `b`: their positions compared one
+// by one, the shorter first when it is the other's beginning. Spelled out,
+// for libstdc++ 12 compares vectors of unsigned integers through memcmp on
+// a big-endian processor with a length of elements taken for bytes, and so
+// puts letters out of order there.
+bool letter_before(const std::vector<std::size_t>& a, const std::vector<std::size_t>& b);
+
 // Every maximal group of species pairwise alike, `order` giving the species
 // by position (the mean order of the letters). Bron-Kerbosch with Tomita's
 // pivot over rows of bits; the species alike with every other candidate

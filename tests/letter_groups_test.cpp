@@ -280,7 +280,7 @@ LetterSets brute_force_letters(const std::vector<float>& means, const PairLsd& l
       if (set >> order[p] & 1) letter.push_back(p);
     }
   }
-  std::sort(positions.begin(), positions.end());
+  std::sort(positions.begin(), positions.end(), letter_before);
   LetterSets letters;
   for (const auto& letter : positions) {
     auto& species = letters.emplace_back();
