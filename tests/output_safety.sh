@@ -27,6 +27,7 @@
 # Exit status: 0 passed, 1 failed.
 set -u
 group=$1 exe=$2 source_dir=$3
+. "$(dirname "${BASH_SOURCE[0]}")/support/big_table.sh"
 read -ra emulator <<< "${TAXWEIGHT_EMULATOR:-}"
 run=("${emulator[@]}" "$exe")
 work=$(mktemp -d)
@@ -283,16 +284,7 @@ signals)
   find . -maxdepth 1 -name '.*.taxweight-*' -delete
 
   # A table of weights of 2,000 characters, more than a pipe holds.
-  {
-    printf 'species'
-    for ((c = 1; c <= 2000; c++)); do printf ',c%d' "$c"; done
-    printf '\n'
-    for species in Apis Bombus Melipona; do
-      printf '%s' "$species"
-      for ((c = 1; c <= 2000; c++)); do printf ',s%d' $(((c + ${#species}) % 3)); done
-      printf '\n'
-    done
-  } > big.csv
+  big_table > big.csv
   old_outputs
   "${run[@]}" weigh --plot chart.svg --answers answers.txt big.csv 2> err | head -c 1 > /dev/null
   status=${PIPESTATUS[0]}

@@ -63,18 +63,9 @@ check "a file" $? 0
 tail -c 17 "$work/report" | cmp -s - <(printf ' End of Program\r\n') || fail "no End of Program"
 report_size=$(stat -c %s "$work/report")
 
-# A table of 2,000 discrete characters of three species: a table of weights
-# of about 170 KB, more than a pipe holds.
-{
-  printf 'species'
-  for ((c = 1; c <= 2000; c++)); do printf ',character %d' "$c"; done
-  printf '\n'
-  for species in Apis Bombus Melipona; do
-    printf '%s' "$species"
-    for ((c = 1; c <= 2000; c++)); do printf ',s%d' $(((c + ${#species}) % 3)); done
-    printf '\n'
-  done
-} > "$work/big.csv"
+# A table of weights of about 170 KB, more than a pipe holds.
+. "$(dirname "${BASH_SOURCE[0]}")/support/big_table.sh"
+big_table > "$work/big.csv"
 "${run[@]}" weigh "$work/big.csv" > "$work/table" 2> "$work/err"
 check "weigh to a file" $? 0
 table_size=$(stat -c %s "$work/table")
