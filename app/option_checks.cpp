@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/failure.h"
-#include "datafile/writers.h"
+#include "writers/writers.h"
 
 namespace taxweight::app {
 

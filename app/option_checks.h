@@ -2,7 +2,7 @@
 // error that names both, rather than a silent run without them.
 #pragma once
 
-#include "app/weigh_command.h"
+#include "app/weigh_arguments.h"
 
 namespace taxweight::app {
 

@@ -7,7 +7,7 @@
 namespace taxweight::app {
 
 // `line` with every byte a terminal could take for a command shown as an
-// escape, as the text table shows names on a terminal (datafile::shown_name):
+// escape, as the text table shows names on a terminal (text::shown_name):
 // \n \r \t \v \f, and the other control characters (C0, DEL and the C1
 // range U+0080 to U+009F) and every byte outside well-formed UTF-8 as an
 // octal \ooo per byte, as ls shows such names. A line feed that ends the

@@ -14,9 +14,9 @@
 #include "app/progress_line.h"
 #include "app/replacement_file.h"
 #include "app/weigh_outputs.h"
-#include "datafile/data_file_error.h"
-#include "datafile/file_head.h"
-#include "datafile/weigh_run.h"
+#include "run/weigh_run.h"
+#include "study/data_file_error.h"
+#include "study/file_head.h"
 
 namespace taxweight::app {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "datafile/writers.h"
+#include "writers/writers.h"
 
 namespace taxweight::app {
 

@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/weigh_command.h"
+#include "app/weigh_arguments.h"
 
 namespace taxweight::app {
 

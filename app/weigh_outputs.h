@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/file_identity.h"
-#include "app/weigh_command.h"
+#include "app/weigh_arguments.h"
 
 namespace taxweight::app {
 

@@ -21,9 +21,9 @@ namespace {
 
 using taxweight::console::AnswerReader;
 using taxweight::console::ByteSink;
-using taxweight::console::Name;
 using taxweight::test_support::SeededRandom;
 using taxweight::test_support::StringSource;
+using taxweight::text::Name;
 
 // ---- Renderers -----------------------------------------------------------
 
@@ -53,7 +53,7 @@ void BM_RenderFixed(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const FixedField& f = fields[i];
-    taxweight::console::render_fixed(f.value, f.width, f.decimals, out);
+    taxweight::text::render_fixed(f.value, f.width, f.decimals, out);
     benchmark::DoNotOptimize(out);
     if (++i == fields.size()) i = 0;
   }
@@ -73,7 +73,7 @@ void BM_RenderInteger(benchmark::State& state) {
   char out[16];
   std::size_t i = 0;
   for (auto _ : state) {
-    taxweight::console::render_integer(fields[i].first, fields[i].second, out);
+    taxweight::text::render_integer(fields[i].first, fields[i].second, out);
     benchmark::DoNotOptimize(out);
     if (++i == fields.size()) i = 0;
   }

@@ -17,6 +17,7 @@
 
 #include "methods/continuous_analysis.h"
 #include "methods/letter_groups.h"
+#include "methods/means_alike.h"
 #include "methods/nearest_pair.h"
 #include "methods/pair_lsd.h"
 #include "methods/pair_sweep.h"

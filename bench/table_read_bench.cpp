@@ -37,8 +37,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/byte_source.h"
-#include "datafile/table_reader.h"
+#include "readers/table/table_reader.h"
+#include "study/byte_source.h"
 #include "tests/support/seeded_random.h"
 #include "tests/table_inputs.h"
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <limits>
 
-#include "console/plain_decimal.h"
+#include "text/plain_decimal.h"
 
 namespace taxweight::console {
 
@@ -111,7 +111,7 @@ float nearest_float(const DecimalDigits& d, std::int64_t exponent, bool negative
 
 // The characters of a text answer, of which the first 20 are stored.
 struct AnswerReader::TextValue {
-  Name text;
+  text::Name text;
   std::size_t length = 0;
   void add(int c) {
     if (length < text.chars.size()) text.chars[length] = static_cast<char>(c);
@@ -392,7 +392,7 @@ bool AnswerReader::plain_decimal(int c, float& target) {
   if (position_ == 0 || static_cast<unsigned char>(buffer_[position_ - 1]) != c) return false;
   const char* const end = buffer_.data() + filled_;
   float value = 0.0f;
-  const char* const p = read_plain_decimal(buffer_.data() + position_ - 1, end, value);
+  const char* const p = text::read_plain_decimal(buffer_.data() + position_ - 1, end, value);
   if (p == nullptr || p == end) return false;  // the end of the value may lie beyond the buffer
   const int next = static_cast<unsigned char>(*p);
   const bool line_end = next == '\n' || (next == '\r' && p + 1 != end && p[1] == '\n');
@@ -478,7 +478,7 @@ AnswerReader::Value AnswerReader::real_value(int c, float& target) {
   });
 }
 
-AnswerReader::Value AnswerReader::text_value(int c, Name& target) {
+AnswerReader::Value AnswerReader::text_value(int c, text::Name& target) {
   return repeatable(c, [&](int first, bool repeat_allowed) -> std::optional<std::int64_t> {
     TextValue value;
     if (repeat_allowed && is_digit(first)) {  // a repeat count, or the start of a text such as 123
@@ -535,7 +535,7 @@ void AnswerReader::read_free_real(float& target, Question question) {
   free_form(question, ReadingRule::free_real, [&](int c) { real_value(c, target); });
 }
 
-void AnswerReader::read_free_text(Name& target, Question question) {
+void AnswerReader::read_free_text(text::Name& target, Question question) {
   free_form(question, ReadingRule::free_text, [&](int c) { text_value(c, target); });
 }
 

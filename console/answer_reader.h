@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "console/byte_stream.h"
-#include "console/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace taxweight::console {
 
@@ -100,7 +100,7 @@ class AnswerReader {
   // question in the user's words for the failure report.
   void read_free_integer(std::int32_t& target, Question question);
   void read_free_real(float& target, Question question);
-  void read_free_text(Name& target, Question question);
+  void read_free_text(text::Name& target, Question question);
   void read_fixed_integer(std::int32_t& target, Question question);
 
   // Set the first time a free-form reading meets the end of input.
@@ -151,7 +151,7 @@ class AnswerReader {
   float named_real(int& c, Sign sign);
   Mantissa mantissa(int& c);
   std::int64_t exponent_part(int& c);
-  Value text_value(int c, Name& target);
+  Value text_value(int c, text::Name& target);
   int quoted_text(int quote, TextValue& value);
 
   ByteSource& source_;

@@ -17,10 +17,10 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/data_file_error.h"
-#include "datafile/nexus_reader.h"
-#include "datafile/nexus_survey.h"
-#include "datafile/utf8.h"
+#include "readers/nexus/nexus_reader.h"
+#include "readers/nexus/survey.h"
+#include "study/data_file_error.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void check(bool property) {
 
 // One line of valid UTF-8.
 bool one_line(std::string_view text) {
-  return text.find('\n') == std::string_view::npos && taxweight::datafile::valid_utf8(text);
+  return text.find('\n') == std::string_view::npos && taxweight::text::valid_utf8(text);
 }
 
 void check_discrete(const Character& character, std::size_t species) {

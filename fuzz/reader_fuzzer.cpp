@@ -24,8 +24,8 @@ namespace {
 using taxweight::console::AnswerReader;
 using taxweight::console::DecimalReading;
 using taxweight::console::InputFailure;
-using taxweight::console::Name;
 using taxweight::test_support::StringSource;
+using taxweight::text::Name;
 
 struct Reading {
   int op;

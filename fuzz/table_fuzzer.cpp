@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/data_file_error.h"
-#include "datafile/table_cells.h"
-#include "datafile/table_scan.h"
+#include "readers/table/cells.h"
+#include "readers/table/scan.h"
+#include "study/data_file_error.h"
 #include "tests/table_inputs.h"
 
 namespace {

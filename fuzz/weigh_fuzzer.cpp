@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "datafile/weigh_run.h"
+#include "run/weigh_run.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 
 #include "methods/anova_steps.h"
 #include "methods/extended.h"
+#include "methods/means_alike.h"
 #include "methods/pair_sweep.h"
 
 namespace taxweight::methods {
@@ -62,21 +63,6 @@ DegreesOfFreedom degrees_of_freedom(std::int32_t species, std::int32_t specimens
   df.between = species - 1;
   df.residual = df.total - df.between;  // species (specimens - 1)
   return df;
-}
-
-bool means_alike(float a, float b, float lsd) {
-  return abs(Extended(a) - Extended(b)).to_float() <= lsd;
-}
-
-std::int64_t pairs_alike(std::span<const float> means, float lsd) {
-  // Pairs (1,2), (1,3), ..., (n-1,n).
-  std::int64_t alike = 0;
-  for (std::size_t j = 0; j < means.size(); ++j) {
-    for (std::size_t jk = j + 1; jk < means.size(); ++jk) {
-      if (means_alike(means[j], means[jk], lsd)) ++alike;
-    }
-  }
-  return alike;
 }
 
 ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> sums,

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <limits>
 
-#include "methods/continuous_analysis.h"
 #include "methods/maximal_cliques.h"
+#include "methods/means_alike.h"
 #include "methods/sorted_means.h"
 
 namespace taxweight::methods {

@@ -24,7 +24,7 @@
 #include <deque>
 #include <limits>
 
-#include "methods/continuous_analysis.h"
+#include "methods/means_alike.h"
 #include "methods/sorted_sweep.h"
 
 namespace taxweight::methods {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "methods/continuous_analysis.h"
+#include "methods/means_alike.h"
 #include "methods/sorted_means.h"
 #include "methods/sorted_sweep.h"
 

@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "console/float_format.h"
+#include "text/float_format.h"
 
 namespace taxweight::methods {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "methods/continuous_analysis.h"
+#include "methods/means_alike.h"
 #include "methods/pair_lsd.h"
 
 namespace taxweight::methods {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/weigh_run.h"
+#include "run/weigh_run.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/seeded_random.h"
 

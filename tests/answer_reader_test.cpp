@@ -69,8 +69,9 @@ Outcome<std::uint32_t> free_real_bits(const std::string& input, std::size_t chun
 }
 
 Outcome<std::string> free_text(const std::string& input, std::size_t chunk) {
-  const auto o = read_once<Name>(input, chunk, Name::from(kUnchangedText),
-                                 [](AnswerReader& r, Name& v) { r.read_free_text(v, "q"); });
+  const auto o =
+      read_once<text::Name>(input, chunk, text::Name::from(kUnchangedText),
+                            [](AnswerReader& r, text::Name& v) { r.read_free_text(v, "q"); });
   return {std::string(o.value.view()), o.failure};
 }
 

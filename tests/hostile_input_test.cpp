@@ -70,10 +70,10 @@ TEST(HostileInput, AGibibyteNameIsReadInFixedMemory) {
   PieceSource source({{"'x"}, {kGiBOfA, 1024}, {"' rest\n"}, {kGiBOfA, 1024}, {"\n7\n"}});
   console::AnswerReader reader(source);
   const long before = peak_rss_kib();
-  console::Name quoted;
+  text::Name quoted;
   reader.read_free_text(quoted, "q");
   EXPECT_EQ(quoted.view(), "x" + std::string(19, 'a'));
-  console::Name unquoted;
+  text::Name unquoted;
   reader.read_free_text(unquoted, "q");
   EXPECT_EQ(unquoted.view(), std::string(20, 'a'));
   std::int32_t after = 0;

@@ -16,6 +16,7 @@
 
 #include "methods/continuous_analysis.h"
 #include "methods/maximal_cliques.h"
+#include "methods/means_alike.h"
 #include "methods/pair_lsd.h"
 #include "tests/support/seeded_random.h"
 

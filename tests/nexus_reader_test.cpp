@@ -1,7 +1,7 @@
 // Tests of the NEXUS reader: matrices a taxonomist would recognise, written
 // as the common programs write them, with the study (and the warnings) each
 // must give worked out by hand, and the files it must refuse.
-#include "datafile/nexus_reader.h"
+#include "readers/nexus/nexus_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/data_file_error.h"
+#include "study/data_file_error.h"
 #include "tests/support/seeded_random.h"
 
 namespace taxweight::datafile {

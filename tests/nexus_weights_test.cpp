@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "datafile/writers.h"
 #include "tests/ncl_read_back.h"
+#include "writers/writers.h"
 
 namespace taxweight::datafile {
 namespace {

@@ -1,7 +1,7 @@
 // The SVG of the weights: what it draws for each kind of character, text
 // made safe for XML, long names and large studies kept legible.
-#include "datafile/plot.h"
-#include "datafile/writers.h"
+#include "writers/plot.h"
+#include "writers/writers.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "datafile/svg_writer.h"
+#include "writers/svg_writer.h"
 
 namespace taxweight::datafile {
 namespace {

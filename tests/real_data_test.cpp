@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "datafile/byte_source.h"
-#include "datafile/table_reader.h"
-#include "datafile/weigh.h"
+#include "readers/table/table_reader.h"
+#include "study/byte_source.h"
 #include "tests/table_inputs.h"
+#include "weigh/weigh.h"
 
 namespace taxweight::datafile {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/float_format.h"
 #include "tests/support/seeded_random.h"
 #include "tests/support/test_streams.h"
+#include "text/float_format.h"
 
 namespace taxweight::console {
 namespace {
@@ -21,13 +21,13 @@ using test_support::StringSink;
 
 std::string integer_field(std::int32_t value, int width) {
   std::string out(static_cast<std::size_t>(width), '?');
-  render_integer(value, width, out.data());
+  text::render_integer(value, width, out.data());
   return out;
 }
 
 std::string fixed_field(float value, int width, int decimals) {
   std::string out(static_cast<std::size_t>(width), '?');
-  render_fixed(value, width, decimals, out.data());
+  text::render_fixed(value, width, decimals, out.data());
   return out;
 }
 
@@ -145,8 +145,8 @@ struct PathComparison {
   ::testing::AssertionResult operator()(float value, FieldShape shape) {
     std::string fast(static_cast<std::size_t>(shape.width), '?');
     std::string general(static_cast<std::size_t>(shape.width), '?');
-    render_fixed_from_digits(value, shape.width, shape.decimals, general.data());
-    if (!render_fixed_scaled(value, shape.width, shape.decimals, fast.data())) {
+    text::render_fixed_from_digits(value, shape.width, shape.decimals, general.data());
+    if (!text::render_fixed_scaled(value, shape.width, shape.decimals, fast.data())) {
       ++declined;
       if (fast != std::string(fast.size(), '?')) {
         return ::testing::AssertionFailure() << "declined but wrote " << fast;

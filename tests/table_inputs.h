@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "datafile/byte_source.h"
-#include "datafile/study.h"
+#include "study/byte_source.h"
+#include "study/study.h"
 
 namespace taxweight::test_support {
 

@@ -17,11 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "datafile/data_file_error.h"
-#include "datafile/table_cells.h"
-#include "datafile/table_names.h"
-#include "datafile/table_reader.h"
-#include "datafile/table_scan.h"
+#include "readers/table/cells.h"
+#include "readers/table/names.h"
+#include "readers/table/scan.h"
+#include "readers/table/table_reader.h"
+#include "study/data_file_error.h"
 #include "tests/support/seeded_random.h"
 #include "tests/table_inputs.h"
 

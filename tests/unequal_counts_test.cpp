@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "methods/continuous_analysis.h"
+#include "methods/means_alike.h"
 #include "methods/pair_lsd.h"
 #include "tests/support/seeded_random.h"
 

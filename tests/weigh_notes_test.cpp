@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "datafile/weigh.h"
 #include "tests/support/seeded_random.h"
 #include "tests/support/study_builders.h"
+#include "weigh/weigh.h"
 
 namespace taxweight::datafile {
 namespace {

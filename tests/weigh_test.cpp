@@ -1,6 +1,6 @@
 // The weighing of a study and its exports, on studies built by hand: every
 // figure worked out from the methods, every byte of each export written out.
-#include "datafile/weigh.h"
+#include "weigh/weigh.h"
 
 #include <csv.h>
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "datafile/name_text.h"
-#include "datafile/number_text.h"
-#include "datafile/writers.h"
 #include "tests/support/dialogue_run.h"
 #include "tests/support/study_builders.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
+#include "writers/writers.h"
 
 namespace taxweight::datafile {
 namespace {
@@ -418,8 +418,8 @@ TEST(Exports, ShownNameEscapesWhatMovesTheCursorAndOnATerminalEveryControl) {
       {"a\\nb", "a\\nb", "a\\nb"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(shown_name(c.name, false), c.in_a_file) << c.name;
-    EXPECT_EQ(shown_name(c.name, true), c.on_a_terminal) << c.name;
+    EXPECT_EQ(text::shown_name(c.name, false), c.in_a_file) << c.name;
+    EXPECT_EQ(text::shown_name(c.name, true), c.on_a_terminal) << c.name;
   }
 }
 
@@ -449,7 +449,7 @@ TEST(Exports, CutNameAtAWordOrAtTheLimit) {
       {std::string(30, 'a') + "  " + std::string(20, 'b'), std::string(30, 'a') + "\xE2\x80\xA6"},
   };
   for (const Case& c : cases) {
-    const CutName cut = cut_name(c.name, 40);
+    const text::CutName cut = text::cut_name(c.name, 40);
     EXPECT_EQ(cut.shown, c.shown) << c.name;
     EXPECT_EQ(cut.cut, c.shown != c.name) << c.name;
   }
@@ -469,7 +469,7 @@ TEST(Exports, ReadableNumbersHaveSixSignificantDigits) {
       {-2.0f, "-2"},
       {std::numeric_limits<float>::quiet_NaN(), "nan"},
   };
-  for (const Case& c : cases) EXPECT_EQ(readable_text(c.value), c.text) << c.value;
+  for (const Case& c : cases) EXPECT_EQ(text::readable_text(c.value), c.text) << c.value;
 }
 
 TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {

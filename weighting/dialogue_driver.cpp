@@ -184,9 +184,9 @@ void run_closing(Session& s) {
 }
 
 void run(Session& s) {
-  s.run.bra = console::FixedText<1>::from(" ");
+  s.run.bra = text::FixedText<1>::from(" ");
   for (std::size_t i = 0; i < s.run.graud.size(); ++i) {
-    s.run.graud[i] = console::FixedText<30>::from(methods::kGrades[i]);
+    s.run.graud[i] = text::FixedText<30>::from(methods::kGrades[i]);
   }
   do {
     s.out.write_empty_line();

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "console/byte_stream.h"
-#include "console/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace taxweight::weighting {
 
@@ -13,7 +13,7 @@ namespace taxweight::weighting {
 class DegreeObserver {
  public:
   virtual ~DegreeObserver() = default;
-  virtual void degree(const console::Name& character, float d) = 0;
+  virtual void degree(const text::Name& character, float d) = 0;
 };
 
 // Runs one whole dialogue. Returns the exit status: 0 after "End of Program",

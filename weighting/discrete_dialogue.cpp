@@ -13,7 +13,7 @@ using console::Line;
 
 void set_discrete_start_values(DiscreteTables& t) {
   for (auto& row : t.mat) row.fill(0.0f);
-  t.nomstatus.fill(console::Name{});
+  t.nomstatus.fill(text::Name{});
   t.nusta = 0;
 }
 
@@ -57,7 +57,7 @@ void write_code_refused_box(console::ScreenWriter& out) {
                          .literal("*"));
 }
 
-void write_confirmation_box(console::ScreenWriter& out, const console::Name& state) {
+void write_confirmation_box(console::ScreenWriter& out, const text::Name& state) {
   write_border(out, 54);
   out.write_line(out.line().blanks(1).literal("*").blanks(10).literal("You informed").blanks(1)
                      .text(state.view()).blanks(9).literal("*"));

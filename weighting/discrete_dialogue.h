@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "console/answer_reader.h"
-#include "console/fixed_text.h"
 #include "console/screen_writer.h"
+#include "text/fixed_text.h"
 #include "weighting/run_state.h"
 #include "weighting/tables.h"
 
@@ -16,7 +16,7 @@ namespace taxweight::weighting {
 
 struct DiscreteTables {
   std::int32_t nusta = 0;  // number of states of the current character
-  std::array<console::Name, table_size(kMaxStates)> nomstatus{};
+  std::array<text::Name, table_size(kMaxStates)> nomstatus{};
   std::int32_t k = 0;  // the state being named
   // The code matrix: entry(entry(mat, i), j) is 1 when species j has code i.
   std::array<std::array<float, table_size(kMaxSpecies)>, table_size(kMaxStates)> mat{};

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "methods/design_limits.h"
+
 namespace taxweight::weighting {
 
-inline constexpr std::int32_t kMaxSpecies = 100;         // the species table of a run
-inline constexpr std::int32_t kMaxStates = kMaxSpecies;  // never more states than species
-inline constexpr std::int32_t kMaxSpecimens = 999;       // the most a 3-column answer can say
+inline constexpr std::int32_t kMaxSpecies = methods::kMaxSpecies;  // the species table of a run
+inline constexpr std::int32_t kMaxStates = kMaxSpecies;            // never more states than species
+inline constexpr std::int32_t kMaxSpecimens = methods::kMaxSpecimens;
 
 // The size of a table of `count` entries, for std::array.
 constexpr std::size_t table_size(std::int32_t count) { return static_cast<std::size_t>(count); }

@@ -9,7 +9,7 @@ namespace taxweight::test_support {
 namespace {
 
 struct Degrees final : weighting::DegreeObserver {
-  void degree(const console::Name&, float d) override { values.push_back(d); }
+  void degree(const text::Name&, float d) override { values.push_back(d); }
   std::vector<float> values;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "datafile/study.h"
+#include "study/study.h"
 
 namespace taxweight::test_support {
 

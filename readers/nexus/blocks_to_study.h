@@ -1,0 +1,22 @@
+// From the blocks NCL has read to the study.
+#pragma once
+
+#include "readers/nexus/survey.h"
+#include "study/study.h"
+
+class PublicNexusReader;
+
+namespace taxweight::datafile {
+
+// The study of the first DATA or CHARACTERS block that `reader` holds, with
+// the taxa of the TAXA block it links to (or its own): each character's
+// states as its datatype has them (STANDARD states, or each base or amino
+// acid of DNA, RNA and PROTEIN), and the cells that hold none told apart:
+// missing, the gap, polymorphic ( ) and uncertain { } cells, an ambiguity
+// code of several bases among the latter. The characters of a CONTINUOUS
+// part of DATATYPE=MIXED, which the survey found, are unreadable; those
+// the file ELIMINATEs are marked. Throws DataFileError when there is no
+// character block, or it has no taxa or no matrix.
+Study study_of(PublicNexusReader& reader, const NexusSurvey& survey);
+
+}  // namespace taxweight::datafile

@@ -1,0 +1,130 @@
+// NEXUS matrices through the NEXUS Class Library.
+//
+// NCL reads the file; the survey before it (nexus_survey.h) guards it and
+// mends the text it reads, and the blocks it has read become a Study
+// (nexus_study.h). NCL parses with every message of its own silenced; any
+// exception it throws becomes a DataFileError with its line.
+#include "readers/nexus/nexus_reader.h"
+
+#include <ncl.h>
+#include <nxspublicblocks.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "readers/nexus/blocks_to_study.h"
+#include "readers/nexus/ncl.h"
+#include "readers/nexus/nexus_text.h"
+#include "readers/nexus/survey.h"
+#include "study/data_file_error.h"
+#include "study/file_head.h"
+
+// NCL checks its own state with NCL_ASSERT, and its handler of a failed
+// check writes to standard error and ends the program; hostile files reach
+// some of those checks. The archive linked has NCL's handler weak
+// (datafile/CMakeLists.txt), so this one is the program's: the failed check
+// ends the parse with an exception, which read_nexus turns into a
+// DataFileError.
+namespace {
+constexpr const char* kNclCheckFailed = "NCL's internal check failed";
+}  // namespace
+
+void ncl_assertion_failed(char const* expr, char const* function, char const* /*file*/,
+                          long /*line*/) {
+  throw NxsException(std::string(kNclCheckFailed) + " (" + (expr ? expr : "?") + " in " +
+                     (function ? function : "?") + ")");
+}
+
+namespace taxweight::datafile {
+namespace {
+
+// PublicNexusReader that says nothing: no status lines ("storing read
+// block"), no notices of skipped blocks and no warnings on either standard
+// stream. Warnings NCL takes for almost certainly wrong content still end
+// the parse, as NCL's own readers do; milder ones are let through. Only
+// TAXA, DATA and CHARACTERS blocks are read: every other block (TREES,
+// ASSUMPTIONS, SETS, MESQUITE, PAUP, ...) is skipped to its END unparsed.
+// DATATYPE=MIXED is read, after the survey has checked its parts (NCL's
+// code fails its own checks on bad ones); symbols added to DNA or PROTEIN
+// stay in that datatype.
+class QuietReader final : public PublicNexusReader {
+ public:
+  QuietReader()
+      : PublicNexusReader(NEXUS_TAXA_BLOCK_BIT | NEXUS_CHARACTERS_BLOCK_BIT,
+                          NxsReader::IGNORE_WARNINGS) {
+    SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
+    for (NxsCharactersBlock* block :
+         {GetCharactersBlockTemplate(), static_cast<NxsCharactersBlock*>(GetDataBlockTemplate())}) {
+      block->SetSupportMixedDatatype(true);
+      block->SetConvertAugmentedToMixed(false);
+    }
+  }
+  ~QuietReader() override { DeleteBlocksFromFactories(); }
+  QuietReader(const QuietReader&) = delete;
+  QuietReader& operator=(const QuietReader&) = delete;
+
+  void statusMessage(const std::string&) const override {}
+  void SkippingBlock(NxsString) override {}
+  void SkippingDisabledBlock(NxsString) override {}
+  void NexusWarn(const std::string& message, NxsWarnLevel level, file_pos pos, long line,
+                 long column) override {
+    if (level >= PROBABLY_INCORRECT_CONTENT_WARNING) throw NxsException(message, pos, line, column);
+  }
+};
+
+// The text without a UTF-8 byte-order mark, after checking that it opens
+// with #NEXUS.
+std::string_view nexus_text(std::string_view content) {
+  const FileHead head = sniff_head(content);
+  if (head.byte_order_mark) content.remove_prefix(kByteOrderMark.size());
+  if (head.nexus) return content;
+  if (content.empty()) throw DataFileError(0, "the file is empty");
+  const std::size_t at = head.nexus_at - (head.byte_order_mark ? kByteOrderMark.size() : 0);
+  throw DataFileError(at >= content.size() ? 0 : line_at(content, at),
+                      "not a NEXUS file: it does not start with #NEXUS");
+}
+
+void reject_continuous(const NexusSurvey& survey) {
+  if (survey.first_continuous_line == 0) return;
+  throw DataFileError(
+      survey.first_continuous_line,
+      "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
+      "measurements of every specimen, so give them as a specimen table, one row per specimen "
+      "and a column per measurement: taxweight weigh specimens.csv");
+}
+
+Study read_checked(std::string_view text) {
+  const NexusSurvey survey = survey_nexus(text);
+  reject_continuous(survey);
+  QuietReader reader;
+  Study study;
+  with_token(survey.text_for_ncl(text), [&](NxsToken& token) {
+    reader.Execute(token);
+    study = study_of(reader, survey);
+  });
+  return study;
+}
+
+}  // namespace
+
+Study read_nexus(std::string_view content) {
+  const std::string_view text = nexus_text(content);
+  try {
+    return read_checked(text);
+  } catch (const DataFileError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw DataFileError(0, "the NEXUS file is too large to read in the memory there is");
+  } catch (const std::exception& error) {
+    throw DataFileError(0, "the NEXUS file cannot be read: " + plain_text(error.what()));
+  } catch (...) {  // NCL throws a few classes of its own outside std::exception
+    throw DataFileError(0, "the NEXUS file cannot be read: it is not valid NEXUS");
+  }
+}
+
+}  // namespace taxweight::datafile

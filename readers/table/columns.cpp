@@ -1,0 +1,63 @@
+// Choices of columns by header name or by number, the name first: a header
+// cell "3" is the column of that name, and "3" means the third column only
+// when no header cell is "3".
+#include "readers/table/columns.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "readers/table/cells.h"
+#include "study/data_file_error.h"
+
+namespace taxweight::datafile::table {
+
+namespace {
+
+// A choice as a message shows it.
+std::string quoted(std::string_view choice) { return "\"" + std::string(choice) + "\""; }
+
+}  // namespace
+
+std::size_t find_column(const std::vector<std::string>& names, const std::string& choice,
+                        std::int64_t line) {
+  const std::string_view wanted = trim_blanks(choice);
+  const auto named = std::find(names.begin(), names.end(), wanted);
+  if (named != names.end()) return static_cast<std::size_t>(named - names.begin());
+  std::size_t number = 0;
+  const char* const end = wanted.data() + wanted.size();
+  const bool whole = !wanted.empty() && wanted.front() >= '0' && wanted.front() <= '9' &&
+                     std::from_chars(wanted.data(), end, number).ptr == end;
+  if (!whole) throw DataFileError(line, "no column " + quoted(wanted) + " in the header");
+  if (number < 1 || number > names.size()) {
+    throw DataFileError(line, "no column " + std::string(wanted) + " in the header: it has " +
+                                  std::to_string(names.size()) + " columns");
+  }
+  return number - 1;
+}
+
+void choose_columns(const std::vector<std::string>& names, const TableOptions& options,
+                    std::int64_t line, RowLayout& layout) {
+  layout.species =
+      options.species_column.empty() ? 0 : find_column(names, options.species_column, line);
+  layout.species_name = names[layout.species];
+  std::vector<char> weighed(names.size(), options.only.empty() ? 1 : 0);
+  for (const std::string& choice : options.only) {
+    const std::size_t column = find_column(names, choice, line);
+    if (column == layout.species) {
+      throw DataFileError(line, "the column " + quoted(names[column]) +
+                                    " names the species: it cannot be weighed as well");
+    }
+    weighed[column] = 1;
+  }
+  for (const std::string& choice : options.skip) weighed[find_column(names, choice, line)] = 0;
+  weighed[layout.species] = 0;
+  layout.characters.clear();
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    if (weighed[c] != 0) layout.characters.push_back(static_cast<std::uint32_t>(c));
+  }
+  if (layout.characters.empty()) {
+    throw DataFileError(line, "no character to weigh: the columns chosen leave none");
+  }
+}
+
+}  // namespace taxweight::datafile::table

@@ -1,0 +1,126 @@
+// Normal forms and case folding by utf8proc, as Debian ships it.
+#include "readers/table/names.h"
+
+#include "readers/table/table_data.h"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace taxweight::datafile::table {
+
+namespace {
+
+bool is_blank(utf8proc_int32_t c) {
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x85 || c == 0x200B || c == 0x2060 || c == 0xFEFF) {
+    return true;
+  }
+  const utf8proc_category_t category = utf8proc_category(c);
+  return category == UTF8PROC_CATEGORY_ZS || category == UTF8PROC_CATEGORY_ZL ||
+         category == UTF8PROC_CATEGORY_ZP;
+}
+
+// `text` (valid UTF-8) without the blanks around it.
+std::string_view without_blanks(std::string_view text) {
+  const auto* const bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  const auto size = static_cast<utf8proc_ssize_t>(text.size());
+  utf8proc_ssize_t begin = size;
+  utf8proc_ssize_t end = 0;
+  for (utf8proc_ssize_t at = 0; at < size;) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
+    if (length <= 0) return text;
+    if (!is_blank(c)) {
+      begin = std::min(begin, at);
+      end = at + length;
+    }
+    at += length;
+  }
+  if (begin >= end) return {};
+  return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+// `text` mapped by utf8proc with `options`; nothing when it is not UTF-8.
+std::optional<std::string> mapped(std::string_view text, int options) {
+  utf8proc_uint8_t* out = nullptr;
+  const utf8proc_ssize_t size =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()),
+                   static_cast<utf8proc_ssize_t>(text.size()), &out,
+                   static_cast<utf8proc_option_t>(options | UTF8PROC_STABLE));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owned(out, &std::free);
+  if (size < 0) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
+}
+
+// How two names of one key differ, in words.
+std::string difference(std::string_view a, std::string_view b) {
+  std::vector<std::string> kinds;
+  const std::string_view bare_a = without_blanks(a);
+  const std::string_view bare_b = without_blanks(b);
+  const std::optional<std::string> nfc_a = mapped(bare_a, UTF8PROC_COMPOSE);
+  const std::optional<std::string> nfc_b = mapped(bare_b, UTF8PROC_COMPOSE);
+  if (nfc_a && nfc_b && *nfc_a != *nfc_b) kinds.emplace_back("letter case");
+  if (bare_a != bare_b && ((nfc_a && *nfc_a != bare_a) || (nfc_b && *nfc_b != bare_b))) {
+    kinds.emplace_back("Unicode normal form");
+  }
+  if (bare_a.size() != a.size() || bare_b.size() != b.size()) {
+    kinds.emplace_back("blanks around the name");
+  }
+  std::string out;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    out += (i == 0 ? "" : i + 1 == kinds.size() ? " and " : ", ") + kinds[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string spelling_key_by_utf8proc(std::string_view name) {
+  const std::optional<std::string> folded = mapped(name, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
+  if (!folded) return std::string(name);
+  return std::string(without_blanks(*folded));
+}
+
+// ASCII is its own normal form; its case folding turns A to Z into a to z
+// and leaves every other byte; its blanks are tab to CR and the space.
+std::string spelling_key(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (const char c : name) {
+    if ((static_cast<unsigned char>(c) & 0x80) != 0) return spelling_key_by_utf8proc(name);
+    key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t begin = 0;
+  std::size_t end = key.size();
+  while (begin < end && blank(key[begin])) ++begin;
+  while (end > begin && blank(key[end - 1])) --end;
+  return key.substr(begin, end - begin);
+}
+
+std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_t id,
+                                              std::int64_t line,
+                                              const std::vector<std::string>& species) {
+  const std::string key = spelling_key(name);
+  const auto fresh = static_cast<std::int32_t>(first_.size());
+  const std::int32_t key_id = keys_.intern(key);
+  if (key_id == fresh) {
+    first_.push_back(id);
+    first_line_.push_back(line);
+    return std::nullopt;
+  }
+  const std::size_t k = static_cast<std::size_t>(key_id);
+  const std::string& earlier = species[static_cast<std::size_t>(first_[k])];
+  return "species " + shown(name) + " and " + shown(earlier) + " (line " +
+         std::to_string(first_line_[k]) + ") differ only in " + difference(earlier, name) +
+         ": they are kept apart as two species";
+}
+
+void SpellingIndex::release() {
+  keys_.release();
+  std::vector<std::int32_t>().swap(first_);
+  std::vector<std::int64_t>().swap(first_line_);
+}
+
+}  // namespace taxweight::datafile::table

@@ -1,0 +1,114 @@
+// What the readings of a table share: the columns chosen, each kept in the
+// least memory that still lets its kind be decided at the end, and the
+// species of every row.
+//
+// A column's kind is known only when the whole table has been read: it is
+// continuous when every cell is a measurement and some species has two rows
+// or more. So while a column holds only measurements it keeps their floats
+// (4 bytes a cell, NaN for missing data) and, for the case that it turns out
+// discrete, the texts of its cells as ids into a dictionary: 1 byte a cell
+// while it has at most 255 distinct texts, 4 bytes beyond that as long as no
+// species has come twice (a one-row-per-species table, where numbers are
+// states). Once a species comes twice and a column of measurements has more
+// than 255 distinct texts, its texts are dropped: it will be continuous
+// unless a cell that is not a measurement comes later, and then its texts
+// are read again from the file (a second reading of those columns only), or,
+// when the input cannot be read again, the character is not weighed, with
+// the reason. A column that meets a cell that is not a measurement keeps
+// 4-byte ids and its dictionary only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "readers/table/names.h"
+#include "readers/table/split.h"
+#include "readers/table/store.h"
+#include "readers/table/table_options.h"
+#include "study/study.h"
+
+namespace taxweight::datafile::table {
+
+inline constexpr std::int32_t kMissingId = -1;
+inline constexpr std::uint8_t kNarrowMissing = 255;
+inline constexpr std::int32_t kNarrowTexts = 255;  // distinct texts a 1-byte id tells apart
+
+enum class Mode {
+  measurements,    // every cell so far a measurement or missing
+  texts,           // discrete: text ids only
+  second_reading,  // discrete, but its earlier texts were dropped
+};
+enum class Ids { none, narrow, wide };
+
+struct alignas(64) Column {  // what each cell reads, on one cache line
+  Mode mode = Mode::measurements;
+  Ids ids = Ids::narrow;
+  ChunkedArray<float> values;  // measurements; NaN for missing data
+  std::size_t measured = 0;    // the values that are not NaN
+  ChunkedArray<std::uint8_t> narrow;
+  ChunkedArray<std::int32_t> wide;
+  TextDictionary texts;
+  std::size_t numbers = 0;  // once discrete: the cells that are measurements
+  std::size_t others = 0;   // once discrete: the cells neither measurements nor missing
+  std::size_t dropped = 0;  // forced continuous: cells not measurements, read as missing
+  std::string first_text;   // the first cell that is not a measurement, if any
+  std::int64_t first_line = 0;
+
+  void drop_values() { values.release(); }
+  void drop_texts() {
+    narrow.release();
+    wide.release();
+    texts.release();
+    ids = Ids::none;
+  }
+  void widen() {
+    narrow.for_each([this](std::size_t, std::uint8_t id) {
+      wide.push_back(id == kNarrowMissing ? kMissingId : static_cast<std::int32_t>(id));
+    });
+    narrow.release();
+    ids = Ids::wide;
+  }
+};
+
+struct TableData {
+  explicit TableData(const TableOptions& table_options) : options(table_options) {}
+
+  const TableOptions& options;
+  std::vector<std::string> names;  // the header's cells
+  RowLayout layout;                // from the first reading's header
+  std::vector<Column> columns;     // one a character, in the layout's order
+  TextIndex species_index;
+  SpellingIndex spellings;
+  ChunkedArray<std::int32_t> species_of_row;
+  bool repeated = false;  // some species has two rows or more
+  bool grouped = true;    // each species' rows follow each other
+
+  // The id of a species already in `study`, or its new id.
+  std::int32_t species_id(Study& study, std::string_view name) {
+    const auto fresh = static_cast<std::int32_t>(study.species.size());
+    return species_index.find_or_add(name, fresh, [&study](std::int32_t id) -> std::string_view {
+      return study.species[static_cast<std::size_t>(id)];
+    });
+  }
+};
+
+// A cell as a message shows it: quoted, and cut after 40 bytes.
+std::string shown(std::string_view text);
+
+// The characters from the columns of the first reading, their notes, and
+// the warnings of the forced-continuous columns; the indices of the
+// characters that need the second reading.
+std::vector<std::size_t> fill_characters(TableData& data, Study& study);
+
+// A discrete character from a column's text ids, when they are all there.
+void fill_discrete(Character& character, Column& column, const TableData& data, const Study& study);
+
+// Why a column that needed a second reading is discrete: its first cell that
+// is not a number.
+std::string discrete_reason(const Column& column);
+
+}  // namespace taxweight::datafile::table

@@ -1,0 +1,34 @@
+// The options of the specimen-table reader, as the command line gives them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "study/study.h"
+
+namespace taxweight::datafile {
+
+// How to read a table. A column is named by a header cell or by its number
+// from 1: the header cell first, so that "3" is the column whose header cell
+// is "3" when there is one, and the third column otherwise (cells and names
+// compared trimmed of blanks, the first of equal header cells chosen).
+struct TableOptions {
+  // Every column of this kind, when set; else each column's kind is told
+  // from its cells.
+  std::optional<CharacterKind> forced_kind;
+  // The column of the species names; empty: the first column.
+  std::string species_column;
+  // Columns not weighed. Naming the species column here changes nothing.
+  std::vector<std::string> skip;
+  // When not empty, the only columns weighed (less those in `skip`); the
+  // species column cannot be one of them.
+  std::vector<std::string> only;
+  // Threads that split the lines and read their numbers, the caller's
+  // included: 1, the caller alone; 0, one for each processor. The study is
+  // the same for every number.
+  std::int32_t jobs = 1;
+};
+
+}  // namespace taxweight::datafile

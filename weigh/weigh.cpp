@@ -1,0 +1,296 @@
+// Every character of a study through the methods of the dialogue.
+//
+// A discrete character is weighed on the species that have one state; a
+// continuous one on the species that have at least one measurement, by the
+// method when every such species has the same number of them and by the
+// Tukey-Kramer form of the test when they differ. Characters are weighed on
+// several threads when asked; each character's arithmetic runs on one
+// thread in the order of the file, so the result does not depend on their
+// number.
+#include "weigh/weigh.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <numeric>
+#include <span>
+#include <thread>
+#include <utility>
+
+#include "methods/continuous_analysis.h"
+#include "methods/discrete_analysis.h"
+#include "methods/letter_groups.h"
+#include "methods/pair_lsd.h"
+#include "methods/unequal_counts.h"
+#include "studentized/studentized_range.h"
+#include "weigh/notes.h"
+
+namespace taxweight::datafile {
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+void not_weighed(CharacterWeight& w, std::string reason) {
+  w.weighed = false;
+  w.notes.insert(w.notes.begin(), std::move(reason));
+}
+
+void set_degree(CharacterWeight& w, float d) {
+  w.weighed = true;
+  w.d = d;
+  w.weights = methods::compute_weights(d);
+  w.grade = methods::grade_index(w.weights.wd);
+}
+
+// ---- Discrete characters ------------------------------------------------------
+
+// Why a discrete character with no species in a state is not weighed.
+std::string none_coded(const DiscreteData& data) {
+  const bool all_missing = std::all_of(data.state_of.begin(), data.state_of.end(),
+                                       [](std::int32_t s) { return s == DiscreteData::kMissing; });
+  return all_missing ? "no species coded" : "no species with a single state";
+}
+
+CharacterWeight weigh_discrete(const Study& study, const Character& c) {
+  CharacterWeight w;
+  w.name = c.name;
+  w.kind = CharacterKind::discrete;
+  std::vector<std::int32_t> counts(c.discrete.states.size(), 0);
+  for (const std::int32_t state : c.discrete.state_of) {
+    if (DiscreteData::coded(state)) ++counts[static_cast<std::size_t>(state)];
+  }
+  // Only the states that some species shows count: a state without species
+  // would make the product 0.
+  std::erase(counts, 0);
+  for (const std::int32_t count : counts) w.species += count;
+  w.states = static_cast<std::int32_t>(counts.size());
+  w.left_out = static_cast<std::int32_t>(study.species.size()) - w.species;
+  w.notes = c.notes;
+  if (c.eliminated) {
+    not_weighed(w, "eliminated");
+  } else if (!c.unreadable.empty()) {
+    not_weighed(w, c.unreadable);
+  } else if (w.species == 0) {
+    not_weighed(w, none_coded(c.discrete));
+  } else if (w.states < 2) {
+    not_weighed(w, "one state only: nothing to separate");
+  } else {
+    const methods::DiscreteDegree degree = methods::discrete_degree(counts, w.species);
+    if (degree.refused) {
+      not_weighed(w, "the method refuses D = " + short_number(degree.d) + ", outside 0 to 5");
+    } else {
+      set_degree(w, degree.d);
+      if (std::isnan(degree.d)) w.notes.insert(w.notes.begin(), "D is 0/0 for 2 species");
+    }
+  }
+  if (w.left_out > 0) w.notes.push_back(left_out_note(study, c.discrete));
+  return w;
+}
+
+// ---- Continuous characters ----------------------------------------------------
+
+// The upper alpha point of the studentized range for k means and df
+// residual degrees of freedom, computed once for each design and shared by
+// the threads.
+class TableValues {
+ public:
+  explicit TableValues(double alpha) : alpha_(alpha) {}
+  // Rounded once to single precision; NaN outside the range of the library.
+  float q(std::int32_t k, std::int32_t df) {
+    const std::lock_guard<std::mutex> lock(mutex_);  // lgamma is not reentrant
+    const auto [at, added] = cache_.try_emplace({k, df}, kNaN);
+    if (added && k <= studentized::kMaxMeans) {
+      at->second = static_cast<float>(studentized::studentized_range_quantile(alpha_, k, df));
+    }
+    return at->second;
+  }
+
+ private:
+  double alpha_;
+  std::mutex mutex_;
+  std::map<std::pair<std::int32_t, std::int32_t>, float> cache_;
+};
+
+// The species of a continuous character that have measurements, and theirs.
+struct Measured {
+  std::vector<std::size_t> species;  // indices into the study's species
+  std::vector<std::span<const float>> rows;
+  std::size_t measurements = 0;
+  std::size_t fewest = 0, most = 0;  // measurements of a species
+};
+
+Measured measured_species(const ContinuousData& data, std::size_t species) {
+  Measured m;
+  for (std::size_t j = 0; j < species; ++j) {
+    const std::size_t n = data.specimens(j);
+    if (n == 0) continue;
+    m.fewest = m.species.empty() ? n : std::min(m.fewest, n);
+    m.most = std::max(m.most, n);
+    m.species.push_back(j);
+    m.rows.emplace_back(data.values.data() + data.start[j], n);
+    m.measurements += n;
+  }
+  return m;
+}
+
+// Why the methods cannot weigh the measured species, or empty.
+std::string design_obstacle(const Measured& m) {
+  if (m.species.size() < 2) return "fewer than 2 species measured";
+  if (m.measurements > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return "more measurements than the method counts (2^31)";
+  }
+  if (m.measurements - m.species.size() < 1) {
+    return "no residual degree of freedom: every species measured once";
+  }
+  return {};
+}
+
+// The means of the measured species, and NaN for the others.
+void spread_means(CharacterWeight& w, const Measured& m, std::span<const float> means) {
+  w.means.assign(w.counts.size(), kNaN);
+  for (std::size_t i = 0; i < m.species.size(); ++i) w.means[m.species[i]] = means[i];
+}
+
+// The comparisons of the measured species, in the indices of the study's
+// `species`: a species without measurements holds no letter.
+Comparisons compare_species(const Measured& m, std::size_t species, std::span<const float> means,
+                            const methods::PairLsd& lsd) {
+  Comparisons c = compare_means(means, lsd);
+  for (std::size_t& j : c.by_mean) j = m.species[j];
+  if (!c.letters.empty()) {
+    std::vector<std::vector<std::string>> letters(species);
+    for (std::size_t i = 0; i < m.species.size(); ++i)
+      letters[m.species[i]] = std::move(c.letters[i]);
+    c.letters = std::move(letters);
+  }
+  for (auto& [a, b] : c.differing) {
+    a = m.species[a];
+    b = m.species[b];
+  }
+  return c;
+}
+
+// The method, on species that all have `specimens` measurements.
+void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
+                    const WeighOptions& options) {
+  const auto nuto = static_cast<std::int32_t>(m.species.size());
+  const auto nex = static_cast<std::int32_t>(m.fewest);
+  std::vector<float> somac(m.species.size()), mediacol(m.species.size());
+  const methods::MeasuredCharacter character{nuto, nex, w.q, m.rows};
+  const methods::ContinuousDegree r = methods::continuous_degree(character, somac, mediacol);
+  w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
+  set_degree(w, r.d);
+  spread_means(w, m, mediacol);
+  const methods::PairLsd lsd(r.lsd);
+  precision_notes(w, study, {m.rows, mediacol, m.species, lsd, r.residual_mean_square, r.d});
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), mediacol, lsd);
+}
+
+// The Tukey-Kramer form of the test, on species with different counts:
+// each pair its own least significant difference.
+void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
+                      const WeighOptions& options) {
+  std::vector<float> sums(m.species.size()), means(m.species.size());
+  const methods::UnequalCountsCharacter character{w.q, m.rows};
+  const methods::UnequalCountsDegree r = methods::unequal_counts_degree(character, sums, means);
+  std::vector<std::int32_t> counts;
+  for (const std::span<const float> row : m.rows)
+    counts.push_back(static_cast<std::int32_t>(row.size()));
+  const methods::PairLsd lsd(counts, w.q, r.residual_deviation);
+  w.lsd_smallest = r.smallest_lsd;
+  w.lsd_largest = r.largest_lsd;
+  set_degree(w, r.d);
+  spread_means(w, m, means);
+  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d});
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
+}
+
+CharacterWeight weigh_continuous(const Study& study, const Character& c,
+                                 const WeighOptions& options, TableValues& table) {
+  CharacterWeight w;
+  w.name = c.name;
+  w.kind = CharacterKind::continuous;
+  const std::size_t species = study.species.size();
+  w.counts.resize(species);
+  for (std::size_t j = 0; j < species; ++j) {
+    w.counts[j] = static_cast<std::int32_t>(
+        std::min<std::size_t>(c.continuous.specimens(j), std::numeric_limits<std::int32_t>::max()));
+  }
+  w.notes = c.notes;
+  if (c.eliminated || !c.unreadable.empty()) {
+    not_weighed(w, c.eliminated ? "eliminated" : c.unreadable);
+    return w;
+  }
+  const Measured m = measured_species(c.continuous, species);
+  w.species = static_cast<std::int32_t>(m.species.size());
+  w.left_out = static_cast<std::int32_t>(species - m.species.size());
+  if (w.left_out > 0) w.notes.push_back(unmeasured_note(study, w.counts));
+  w.specimens = m.fewest == m.most ? static_cast<std::int32_t>(std::min<std::size_t>(
+                                         m.fewest, std::numeric_limits<std::int32_t>::max()))
+                                   : -1;
+  if (const std::string obstacle = design_obstacle(m); !obstacle.empty()) {
+    not_weighed(w, obstacle);
+    return w;
+  }
+  const auto k = static_cast<std::int32_t>(m.species.size());
+  w.q = options.fixed_q ? *options.fixed_q
+                        : table.q(k, static_cast<std::int32_t>(m.measurements) - k);
+  if (std::isnan(w.q)) {
+    not_weighed(w, k > studentized::kMaxMeans
+                       ? "no table value q for more than " +
+                             std::to_string(studentized::kMaxMeans) + " species: give --q"
+                       : std::string("the table value q cannot be computed: give --q"));
+    return w;
+  }
+  if (w.specimens >= 0) {
+    weigh_balanced(w, study, m, options);
+  } else {
+    w.notes.insert(w.notes.begin(), specimen_range_note(m.fewest, m.most));
+    weigh_unbalanced(w, study, m, options);
+  }
+  return w;
+}
+
+CharacterWeight weigh_character(const Study& study, const Character& c, const WeighOptions& options,
+                                TableValues& table) {
+  CharacterWeight w = c.kind == CharacterKind::discrete
+                          ? weigh_discrete(study, c)
+                          : weigh_continuous(study, c, options, table);
+  for (const std::string& note : study.notes) w.notes.push_back(note);
+  return w;
+}
+
+}  // namespace
+
+WeighedStudy weigh_study(const Study& study, const WeighOptions& options) {
+  WeighedStudy result;
+  result.species = study.species;
+  result.block_title = study.block_title;
+  result.character_blocks = study.character_blocks;
+  result.characters.resize(study.characters.size());
+  TableValues table(options.alpha);
+  // A simple work queue: each thread takes the next character not yet taken.
+  std::atomic<std::size_t> next{0}, done{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next++) < study.characters.size();) {
+      result.characters[i] = weigh_character(study, study.characters[i], options, table);
+      const std::size_t finished = ++done;
+      if (options.progress) options.progress(finished, study.characters.size());
+    }
+  };
+  const auto threads = static_cast<std::size_t>(std::max(options.jobs, 1));
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t t = 1; t < std::min(threads, study.characters.size()); ++t)
+      helpers.emplace_back(work);
+    work();
+  }
+  return result;
+}
+
+}  // namespace taxweight::datafile

@@ -1,0 +1,36 @@
+// What the writers of the table share: the rows in order and the texts of
+// their cells.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "run/weigh_request.h"
+#include "weigh/weighed_study.h"
+
+namespace taxweight::datafile {
+
+// The characters of `study` in `order`: by WD, highest first, characters
+// without a WD (not weighed, NaN) last in file order.
+std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, RowOrder order);
+
+std::string kind_name(CharacterKind kind);  // "discrete", "continuous"
+
+// The states of a discrete character, or the specimens per species of a
+// continuous one; empty when they differ from species to species.
+std::string design_count(const CharacterWeight& c);
+
+// The species of a measured character as its letters run: by mean, highest
+// first (Comparisons::by_mean), or in the order of the study when the record
+// has no such order.
+std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Comparisons& compared);
+
+// The grade of a weighed character, or empty.
+std::string grade_text(const CharacterWeight& c);
+
+// Entry `grade` (0 to 4) of the method's grade table as the data-file road
+// writes it in every format: one blank between words ("Moderate character";
+// the dialogue's screens keep the table's two).
+std::string grade_name(int grade);
+
+}  // namespace taxweight::datafile

@@ -1,0 +1,184 @@
+// The table of weights as aligned text, with the species means, letters and
+// differing pairs of each measured character on request.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "methods/letter_groups.h"
+#include "text/name_text.h"
+#include "text/number_text.h"
+#include "text/utf8.h"
+#include "writers/output_rows.h"
+#include "writers/writers.h"
+
+namespace taxweight::datafile {
+
+namespace {
+
+// Character labels longer than this many columns are cut, unless `wide`.
+constexpr std::size_t kLabelColumns = 40;
+// The mark after a D that single precision decides, explained below the table.
+constexpr const char* kDoubleMark = "*";
+
+using Cells = std::vector<std::vector<std::string>>;
+
+// Cells padded to the widest of their column, two blanks apart, no blank at
+// the end of a line; each line after `indent`.
+std::string aligned(const Cells& cells, const std::vector<bool>& right_aligned,
+                    const std::string& indent = {}) {
+  std::vector<std::size_t> widths(right_aligned.size(), 0);
+  for (const auto& row : cells) {
+    for (std::size_t i = 0; i < row.size(); ++i)
+      widths[i] = std::max(widths[i], text::character_count(row[i]));
+  }
+  std::string out;
+  for (const auto& row : cells) {
+    std::string line = indent;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      if (i > 0) line += "  ";
+      const std::string pad(widths[i] - text::character_count(row[i]), ' ');
+      line += right_aligned[i] ? pad + row[i] : row[i] + pad;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    out += line + '\n';
+  }
+  return out;
+}
+
+// A name as the table shows it: safe for the screen, and, in the column of
+// character labels, cut unless `wide`.
+std::string shown(std::string_view name, const WriteOptions& options) {
+  return text::shown_name(name, options.terminal);
+}
+std::string label(std::string_view name, const WriteOptions& options) {
+  std::string safe = shown(name, options);
+  return options.wide ? safe : text::cut_name(safe, kLabelColumns).shown;
+}
+
+bool single_precision_decides(const CharacterWeight& c) {
+  return c.weighed && !std::isnan(c.d_in_double);
+}
+
+// With `marks`, every D has a mark or a blank after it, so that the decimal
+// points stay in line.
+std::vector<std::string> weight_row(const CharacterWeight& c, const WriteOptions& options,
+                                    bool marks) {
+  const bool continuous = c.kind == CharacterKind::continuous;
+  std::string d = c.weighed ? text::fixed_text(c.d, 4) : "";
+  if (marks && c.weighed) d += single_precision_decides(c) ? kDoubleMark : " ";
+  return {label(c.name, options),
+          kind_name(c.kind),
+          std::to_string(c.species),
+          design_count(c),
+          continuous && c.weighed ? text::shortest_text(c.q) : "",
+          d,
+          grade_text(c),
+          c.weighed ? text::fixed_text(c.weights.wd, 2) : "",
+          c.weighed ? text::fixed_text(c.weights.wa, 2) : "",
+          shown(joined_notes(c), options)};
+}
+
+// The line below the table for a D that single precision decides: the D of
+// double precision, with more digits when four decimals do not tell them
+// apart.
+std::string double_footer(const CharacterWeight& c, const WriteOptions& options) {
+  std::string in_double = text::fixed_text(c.d_in_double, 4);
+  if (in_double == text::fixed_text(c.d, 4)) {
+    in_double =
+        text::shortest_text(c.d_in_double) + " (" + text::shortest_text(c.d) + " in single)";
+  }
+  return std::string(kDoubleMark) + " single precision decides for " + label(c.name, options) +
+         ": in double precision D = " + in_double + "\n";
+}
+
+// The first line of a character's section: its least significant difference,
+// or the range of them when each pair has its own.
+std::string pair_heading(const CharacterWeight& c, const WriteOptions& options) {
+  const std::string name = shown(c.name, options);
+  if (c.specimens < 0) {
+    return name +
+           ": each pair has its own least significant difference of the Tukey test (the "
+           "Tukey-Kramer form), from " +
+           text::readable_text(c.lsd_smallest) + " to " + text::readable_text(c.lsd_largest) + "\n";
+  }
+  return name + ": the least significant difference of the Tukey test is " +
+         text::readable_text(c.lsd) + "\n";
+}
+
+// The table of means: species, (specimens,) mean, letters.
+std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
+                        const WriteOptions& options) {
+  const Comparisons& compared = *c.comparisons;
+  const bool counts = c.specimens < 0;
+  const bool letters = !compared.letters.empty();
+  std::vector<std::string> header = {"species"};
+  if (counts) header.push_back("specimens");
+  header.push_back("mean");
+  if (letters) header.push_back("letters");
+  Cells cells = {header};
+  for (const std::size_t j : species_by_mean(study, compared)) {
+    std::vector<std::string> row = {shown(study.species[j], options)};
+    if (counts) row.push_back(j < c.counts.size() ? std::to_string(c.counts[j]) : "");
+    row.push_back(j < c.means.size() && !std::isnan(c.means[j]) ? text::readable_text(c.means[j])
+                                                                : "left out");
+    if (letters) row.push_back(methods::letters_text(compared.letters[j]));
+    cells.push_back(std::move(row));
+  }
+  std::vector<bool> right(header.size(), true);
+  right.front() = false;
+  if (letters) right.back() = false;
+  std::string out = aligned(cells, right, "  ");
+  if (!letters) out += "  letters left out: " + shown(compared.letters_note, options) + "\n";
+  return out;
+}
+
+// The species of a measured character, with their means and letters, and the
+// pairs that differ, appended to `out`: the list of pairs may run to
+// hundreds of megabytes, never copied.
+void pair_section(std::string& out, const WeighedStudy& study, const CharacterWeight& c,
+                  const WriteOptions& options) {
+  out += "\n";
+  out += pair_heading(c, options);
+  out += means_table(study, c, options);
+  const Comparisons& compared = *c.comparisons;
+  out += "  pairs that differ:";
+  if (compared.differing.empty()) out += " none";
+  // Each name made safe once: the list may name a species a thousand times.
+  std::vector<std::string> names;
+  names.reserve(study.species.size());
+  for (const std::string& name : study.species) names.push_back(shown(name, options));
+  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
+    const auto [a, b] = compared.differing[p];
+    out += p == 0 ? " " : ", ";
+    out += names[a];
+    out += '/';
+    out += names[b];
+  }
+  out += "\n";
+}
+
+}  // namespace
+
+std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
+  const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
+  const bool marks = std::any_of(rows.begin(), rows.end(), [](const CharacterWeight* c) {
+    return single_precision_decides(*c);
+  });
+  Cells cells = {
+      {"character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"}};
+  for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c, options, marks));
+  std::string out =
+      aligned(cells, {false, false, true, true, true, true, false, true, true, false});
+  for (const CharacterWeight* c : rows) {
+    if (single_precision_decides(*c)) out += double_footer(*c, options);
+  }
+  if (options.pairs) {
+    for (const CharacterWeight* c : rows) {
+      if (c->comparisons) pair_section(out, study, *c, options);
+    }
+  }
+  return out;
+}
+
+}  // namespace taxweight::datafile
