@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "run/weigh_request.h"
+#include "writers/write_options.h"
 #include "weigh/weighed_study.h"
 
 namespace taxweight::datafile {
