@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/failure.h"
+#include "readers/readers.h"
 #include "writers/writers.h"
 
 namespace taxweight::app {
@@ -86,11 +87,11 @@ void check_weigh_options(const WeighCommand& command) {
   check_named(command, "--answers", "--answers", command.answers_path);
 }
 
-void check_options_for_nexus(const WeighCommand& command) {
-  for (std::string_view option : {"--continuous", "--discrete", "--species", "--skip", "--only"}) {
-    if (command.has(std::string(option))) {
-      throw UsageError(std::string(option) + " has no effect on the NEXUS matrix in " +
-                       command.request.source);
+void check_options_for_reader(const WeighCommand& command, const datafile::Reader& reader) {
+  for (const std::string_view option : datafile::reader_options()) {
+    if (command.has(std::string(option)) && !reader.takes(option)) {
+      throw UsageError(std::string(option) + " has no effect on the " + std::string(reader.name) +
+                       " in " + command.request.source);
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/weigh_arguments.h"
+#include "readers/readers.h"
 
 namespace taxweight::app {
 
@@ -11,8 +12,9 @@ namespace taxweight::app {
 // without a file.
 void check_weigh_options(const WeighCommand& command);
 
-// Once the head of the data file is read: throws UsageError for an option
-// of the table reader given for a NEXUS matrix.
-void check_options_for_nexus(const WeighCommand& command);
+// Once the head of the data file has chosen its reader: throws UsageError
+// for an option of another reader ("--species has no effect on the NEXUS
+// matrix in FILE").
+void check_options_for_reader(const WeighCommand& command, const datafile::Reader& reader);
 
 }  // namespace taxweight::app

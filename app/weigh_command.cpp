@@ -16,7 +16,6 @@
 #include "app/weigh_outputs.h"
 #include "run/weigh_run.h"
 #include "study/data_file_error.h"
-#include "study/file_head.h"
 
 namespace taxweight::app {
 
@@ -36,10 +35,10 @@ Replacements open_replacements(const std::vector<Output>& outputs) {
   return files;
 }
 
-// Whether the data file is a NEXUS matrix, from its head (read once).
-bool is_nexus(datafile::DataInput& input, const std::string& source) {
+// The reader of the data file, from its head.
+const datafile::Reader& reader_of(datafile::DataInput& input, const std::string& source) {
   try {
-    return datafile::sniff_head(input.peek(4096)).nexus;
+    return datafile::choose_reader(input);
   } catch (const datafile::DataFileError& error) {
     throw Failure(source + ": " + error.what());
   }
@@ -93,14 +92,15 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   Replacements files = open_replacements(outputs);
   datafile::DescriptorSource bytes(file.fd());
   datafile::DataInput input(bytes, command.request.source);
-  if (is_nexus(input, command.request.source)) check_options_for_nexus(command);
+  const datafile::Reader& reader = reader_of(input, command.request.source);
+  check_options_for_reader(command, reader);
   datafile::WeighRequest request = command.request;
   request.write.terminal = outputs.front().to_standard_output() && streams.out_terminal;
   ProgressLine progress(streams.err, progress_wanted(streams.err_terminal));
   request.weighing.progress = [&progress](std::size_t done, std::size_t total) {
     progress.update(done, total);
   };
-  const datafile::WeighOutcome outcome = datafile::run_weigh(request, input);
+  const datafile::WeighOutcome outcome = datafile::run_weigh(request, reader, input);
   progress.clear();
   if (!outcome.read) throw Failure(outcome.failure);
   if (!write_outputs(outputs, files, outcome, streams)) return 2;

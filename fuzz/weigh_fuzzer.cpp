@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.answers = request.plot;
   if ((choice & 0x80) != 0) request.weighing.fixed_q = 4.0f;
 
-  const datafile::WeighOutcome outcome = datafile::run_weigh(request, input);
+  const datafile::WeighOutcome outcome =
+      datafile::run_weigh(request, datafile::choose_reader(input), input);
   if (!outcome.read) {
     check(outcome.failure.starts_with("fuzz.txt"));
     check(one_line(outcome.failure));

@@ -1,8 +1,6 @@
 // The weigh command's road: read, weigh, write.
 #include "run/weigh_run.h"
 
-#include "readers/nexus/nexus_reader.h"
-#include "readers/table/table_reader.h"
 #include "study/data_file_error.h"
 #include "study/file_head.h"
 #include "writers/writers.h"
@@ -11,29 +9,16 @@ namespace taxweight::datafile {
 
 namespace {
 
-std::string read_all(DataInput& input) {
-  std::string content;
-  char block[65536];
-  for (std::size_t got; (got = input.read(block, sizeof block)) > 0;) content.append(block, got);
-  return content;
-}
-
-// NEXUS when the head of the file says so, else a table.
-Study read_study(DataInput& input, const WeighRequest& request) {
-  if (sniff_head(input.peek(4096)).nexus) return read_nexus(read_all(input));
-  return read_table(input, request.table);
-}
-
 std::string where(const std::string& source, std::int64_t line) {
   return line > 0 ? source + ":" + std::to_string(line) : source;
 }
 
 }  // namespace
 
-WeighOutcome run_weigh(const WeighRequest& request, DataInput& input) {
+WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataInput& input) {
   WeighOutcome outcome;
   try {
-    const Study study = read_study(input, request);
+    const Study study = reader.read(input, request.table);
     WeighOptions weighing = request.weighing;
     weighing.comparisons = weighing.comparisons || request.write.pairs || request.plot;
     const WeighedStudy weighed = weigh_study(study, weighing);

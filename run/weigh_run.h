@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "readers/readers.h"
 #include "run/weigh_request.h"
 #include "study/byte_source.h"
 
@@ -26,8 +27,8 @@ struct WeighOutcome {
   std::vector<std::string> warnings;
 };
 
-// Reads `input` (NEXUS when its head says so, else a table), weighs every
-// character and writes what `request` asks for.
-WeighOutcome run_weigh(const WeighRequest& request, DataInput& input);
+// Reads `input` with `reader` (choose_reader: the file's head decides, once),
+// weighs every character and writes what `request` asks for.
+WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataInput& input);
 
 }  // namespace taxweight::datafile

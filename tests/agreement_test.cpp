@@ -57,7 +57,7 @@ std::size_t compare_roads(const std::string& bytes, const std::string& what) {
   request.answers = true;
   MemorySource source(bytes);
   DataInput input(source, what);
-  const WeighOutcome outcome = run_weigh(request, input);
+  const WeighOutcome outcome = run_weigh(request, choose_reader(input), input);
   EXPECT_TRUE(outcome.read) << what << ": " << outcome.failure;
   const auto degrees = degrees_of(outcome.table);
   if (outcome.answers.empty()) return 0;  // nothing the dialogue can run
