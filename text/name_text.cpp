@@ -78,4 +78,20 @@ std::string_view file_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string quoted(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  std::size_t cut = 0;
+  while (cut < text.size()) {
+    // A byte that starts no character is a character of its own.
+    const std::size_t next = cut + std::max<std::size_t>(utf8_length(text, cut), 1);
+    if (next > kShown) break;
+    cut = next;
+  }
+  std::string out(1, '"');
+  out.append(text.substr(0, cut));
+  if (cut < text.size()) out.append("...");
+  out.push_back('"');
+  return out;
+}
+
 }  // namespace taxweight::text

@@ -31,4 +31,9 @@ CutName cut_name(std::string_view name, std::size_t columns);
 // The last component of a path: "bees.csv" for "data/2024/bees.csv".
 std::string_view file_name(std::string_view path);
 
+// A name or a cell as a message quotes it: in double quotes, its bytes as
+// they are, cut after 40 bytes (at the end of a character) with "..." after
+// them: "Apis mellifera".
+std::string quoted(std::string_view text);
+
 }  // namespace taxweight::text

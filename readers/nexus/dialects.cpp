@@ -22,19 +22,12 @@
 #include <string>
 
 #include "study/data_file_error.h"
+#include "text/name_text.h"
 
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-std::string quoted(char c) {
-  std::string text(3, '"');
-  text[1] = c;
-  return text;
-}
+std::string quoted(char c) { return text::quoted(std::string_view(&c, 1)); }
 
 // "7", or "7" and "8", or "7", "8" and "9".
 std::string listed(std::string_view symbols) {

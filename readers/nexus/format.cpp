@@ -13,8 +13,6 @@
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::size_t kNone = std::string::npos;
-
 struct NamedDatatype {
   std::string_view name;
   Datatype datatype;
@@ -58,19 +56,14 @@ std::string without_ranges(std::string_view symbols) {
 }
 
 bool all_digits(std::string_view word) {
-  return !word.empty() &&
-         std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return !word.empty() && std::all_of(word.begin(), word.end(), is_digit);
 }
 
 // A character's number as DATATYPE=MIXED gives it, saturated far past any
 // NCHAR a file can declare.
 std::size_t number_of(std::string_view word) {
-  constexpr std::size_t kSaturated = std::numeric_limits<std::size_t>::max() / 10;
-  std::size_t number = 0;
-  for (const char c : word) {
-    number = number >= kSaturated ? kSaturated : number * 10 + static_cast<std::size_t>(c - '0');
-  }
-  return number;
+  constexpr std::uint64_t kSaturated = std::numeric_limits<std::size_t>::max() / 10;
+  return static_cast<std::size_t>(std::min(saturated_count(word), kSaturated));
 }
 
 class FormatReader {

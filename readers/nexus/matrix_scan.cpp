@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kLost = std::string_view::npos;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 class Scanner {
  public:
   Scanner(std::string_view text, std::size_t from, std::size_t to, const MatrixLayout& layout,

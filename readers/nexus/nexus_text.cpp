@@ -48,6 +48,18 @@ bool is_nexus_punctuation(char c) {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+std::uint64_t saturated_count(std::string_view text) {
+  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::uint64_t count = 0;
+  for (const char c : text) {
+    if (!is_digit(c)) break;
+    count =
+        count >= kSaturated / 10 ? kSaturated : count * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return count;
+}
+
 std::size_t end_of_quoted(std::string_view text, std::size_t at) {
   for (++at; at < text.size(); ++at) {
     if (text[at] != '\'') continue;

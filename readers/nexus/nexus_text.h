@@ -39,6 +39,20 @@ class LineIndex {
   mutable bool indexed_ = false;
 };
 
+// No position: what a search that found nothing returns.
+inline constexpr std::size_t kNone = std::string_view::npos;
+
+// The ASCII letter in upper case; any other byte as it is.
+inline char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// An ASCII digit.
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The number that the leading digits of `text` write (after one optional
+// '+'), saturated at 2^62, far beyond any count or number a file can
+// declare; 0 when there is no digit.
+std::uint64_t saturated_count(std::string_view text);
+
 // NEXUS punctuation, ()[]{}/\,;:=*'"`+-<>, which ends an unquoted word.
 bool is_nexus_punctuation(char c);
 

@@ -16,25 +16,9 @@
 namespace taxweight::datafile {
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
-
 // NCL compares each block it keeps with every one before it: the time grows
 // with the square of their number (20,000 take a minute).
 constexpr int kMostBlocks = 1000;
-
-// The count NCL would read from `text` (its leading digits), saturated far
-// beyond any size a file can have; 0 when it is no count at all.
-std::uint64_t declared_count(std::string_view text) {
-  constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  std::uint64_t count = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') break;
-    count =
-        count >= kSaturated / 10 ? kSaturated : count * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return count;
-}
 
 // The leading digits of `text`, as a message shows a declared count.
 std::string digits_of(std::string_view text) {
@@ -354,7 +338,7 @@ class Surveyor {
       if (!tokens.is("=")) continue;
       tokens.next();
       // NCL reserves room at each one, so the largest counts.
-      const std::uint64_t count = declared_count(tokens.word());
+      const std::uint64_t count = saturated_count(tokens.word());
       if (count > declared->count) *declared = {count, digits_of(tokens.word())};
     }
     check(line, ntax, nchar);

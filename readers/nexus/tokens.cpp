@@ -9,9 +9,7 @@
 
 namespace taxweight::datafile {
 
-namespace {
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
+namespace {}  // namespace
 
 bool same_keyword(std::string_view word, std::string_view keyword) {
   return word.size() == keyword.size() &&

@@ -8,13 +8,13 @@
 
 #include "readers/table/cells.h"
 #include "study/data_file_error.h"
+#include "text/name_text.h"
 
 namespace taxweight::datafile::table {
 
 namespace {
 
 // A choice as a message shows it.
-std::string quoted(std::string_view choice) { return "\"" + std::string(choice) + "\""; }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::size_t find_column(const std::vector<std::string>& names, const std::string
   const char* const end = wanted.data() + wanted.size();
   const bool whole = !wanted.empty() && wanted.front() >= '0' && wanted.front() <= '9' &&
                      std::from_chars(wanted.data(), end, number).ptr == end;
-  if (!whole) throw DataFileError(line, "no column " + quoted(wanted) + " in the header");
+  if (!whole) throw DataFileError(line, "no column " + text::quoted(wanted) + " in the header");
   if (number < 1 || number > names.size()) {
     throw DataFileError(line, "no column " + std::string(wanted) + " in the header: it has " +
                                   std::to_string(names.size()) + " columns");
@@ -44,7 +44,7 @@ void choose_columns(const std::vector<std::string>& names, const TableOptions& o
   for (const std::string& choice : options.only) {
     const std::size_t column = find_column(names, choice, line);
     if (column == layout.species) {
-      throw DataFileError(line, "the column " + quoted(names[column]) +
+      throw DataFileError(line, "the column " + text::quoted(names[column]) +
                                     " names the species: it cannot be weighed as well");
     }
     weighed[column] = 1;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "readers/table/table_data.h"
+#include "text/name_text.h"
 
 namespace taxweight::datafile::table {
 
@@ -135,13 +136,13 @@ void looks_numeric_note(Character& character, const Column& column, const TableD
     return;
   }
   character.notes.insert(character.notes.begin(),
-                         "read as discrete: " + shown(column.first_text) + " on line " +
+                         "read as discrete: " + text::quoted(column.first_text) + " on line " +
                              std::to_string(column.first_line) + " is not a number");
 }
 
 // The warning of a forced-continuous column whose texts were read as missing.
 Warning dropped_warning(const Column& column, const std::string& name) {
-  std::string text = shown(column.first_text) + " in the column " + shown(name) +
+  std::string text = text::quoted(column.first_text) + " in the column " + text::quoted(name) +
                      " is not a number: read as missing data";
   if (column.dropped > 1) {
     text += ", and so are " + std::to_string(column.dropped - 1) +
@@ -152,17 +153,8 @@ Warning dropped_warning(const Column& column, const std::string& name) {
 
 }  // namespace
 
-std::string shown(std::string_view text) {
-  constexpr std::size_t kShown = 40;
-  std::string out(1, '"');
-  out.append(text.substr(0, kShown));
-  if (text.size() > kShown) out.append("...");
-  out.push_back('"');
-  return out;
-}
-
 std::string discrete_reason(const Column& column) {
-  return "line " + std::to_string(column.first_line) + ": " + shown(column.first_text) +
+  return "line " + std::to_string(column.first_line) + ": " + text::quoted(column.first_text) +
          " is not a number";
 }
 

@@ -1,7 +1,7 @@
 // Normal forms and case folding by utf8proc, as Debian ships it.
 #include "readers/table/names.h"
 
-#include "readers/table/table_data.h"
+#include "text/name_text.h"
 
 #include <utf8proc.h>
 
@@ -112,7 +112,7 @@ std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_
   }
   const std::size_t k = static_cast<std::size_t>(key_id);
   const std::string& earlier = species[static_cast<std::size_t>(first_[k])];
-  return "species " + shown(name) + " and " + shown(earlier) + " (line " +
+  return "species " + text::quoted(name) + " and " + text::quoted(earlier) + " (line " +
          std::to_string(first_line_[k]) + ") differ only in " + difference(earlier, name) +
          ": they are kept apart as two species";
 }

@@ -96,9 +96,6 @@ struct TableData {
   }
 };
 
-// A cell as a message shows it: quoted, and cut after 40 bytes.
-std::string shown(std::string_view text);
-
 // The characters from the columns of the first reading, their notes, and
 // the warnings of the forced-continuous columns; the indices of the
 // characters that need the second reading.
