@@ -519,10 +519,21 @@ TEST(TableColumns, ChoicesTheHeaderCannotMeet) {
     TableOptions options;
     std::string message;
   } cases[] = {
-      {columns("taxon"), "no column \"taxon\" in the header"},
+      {columns("taxon"),
+       "no column \"taxon\" in the header: the header has \"code\", \"species\", \"wing\", "
+       "\"3\", \"colour\""},
+      // A slip of letter case or of a letter: the nearest column is named.
+      {columns("Species"),
+       "no column \"Species\" in the header: did you mean \"species\"? The header has "
+       "\"code\", \"species\", \"wing\", \"3\", \"colour\""},
+      {columns("", {"wnig"}),
+       "no column \"wnig\" in the header: did you mean \"wing\"? The header has \"code\", "
+       "\"species\", \"wing\", \"3\", \"colour\""},
       {columns("", {"6"}), "no column 6 in the header: it has 5 columns"},
       {columns("", {}, {"0"}), "no column 0 in the header: it has 5 columns"},
-      {columns("", {"wing", "-1"}), "no column \"-1\" in the header"},
+      {columns("", {"wing", "-1"}),
+       "no column \"-1\" in the header: the header has \"code\", \"species\", \"wing\", "
+       "\"3\", \"colour\""},
       {columns("species", {}, {"species"}),
        "the column \"species\" names the species: it cannot be weighed as well"},
       {columns("species", {"code", "wing", "3", "colour"}),

@@ -34,6 +34,6 @@ std::string_view file_name(std::string_view path);
 // A name or a cell as a message quotes it: in double quotes, its bytes as
 // they are, cut after 40 bytes (at the end of a character) with "..." after
 // them: "Apis mellifera".
-std::string quoted(std::string_view text);
+std::string quoted_text(std::string_view text);
 
 }  // namespace taxweight::text

@@ -9,12 +9,33 @@
 #include "readers/table/cells.h"
 #include "study/data_file_error.h"
 #include "text/name_text.h"
+#include "text/nearest.h"
 
 namespace taxweight::datafile::table {
 
 namespace {
 
-// A choice as a message shows it.
+// The header's columns as a message lists them: the first ten, quoted.
+std::string listed_columns(const std::vector<std::string>& names) {
+  constexpr std::size_t kListed = 10;
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kListed; ++i) {
+    list += (i == 0 ? "" : ", ") + text::quoted_text(names[i]);
+  }
+  if (names.size() > kListed) list += " and " + std::to_string(names.size() - kListed) + " more";
+  return list;
+}
+
+// A column named that the header does not have: the nearest name, and the
+// names there are.
+std::string no_such_column(const std::vector<std::string>& names, std::string_view wanted) {
+  const std::string message = "no column " + text::quoted_text(wanted) + " in the header: ";
+  if (const auto meant = text::nearest(wanted, names)) {
+    return message + "did you mean " + text::quoted_text(*meant) + "? The header has " +
+           listed_columns(names);
+  }
+  return message + "the header has " + listed_columns(names);
+}
 
 }  // namespace
 
@@ -27,7 +48,7 @@ std::size_t find_column(const std::vector<std::string>& names, const std::string
   const char* const end = wanted.data() + wanted.size();
   const bool whole = !wanted.empty() && wanted.front() >= '0' && wanted.front() <= '9' &&
                      std::from_chars(wanted.data(), end, number).ptr == end;
-  if (!whole) throw DataFileError(line, "no column " + text::quoted(wanted) + " in the header");
+  if (!whole) throw DataFileError(line, no_such_column(names, wanted));
   if (number < 1 || number > names.size()) {
     throw DataFileError(line, "no column " + std::string(wanted) + " in the header: it has " +
                                   std::to_string(names.size()) + " columns");
@@ -44,7 +65,7 @@ void choose_columns(const std::vector<std::string>& names, const TableOptions& o
   for (const std::string& choice : options.only) {
     const std::size_t column = find_column(names, choice, line);
     if (column == layout.species) {
-      throw DataFileError(line, "the column " + text::quoted(names[column]) +
+      throw DataFileError(line, "the column " + text::quoted_text(names[column]) +
                                     " names the species: it cannot be weighed as well");
     }
     weighed[column] = 1;

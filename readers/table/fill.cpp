@@ -136,14 +136,14 @@ void looks_numeric_note(Character& character, const Column& column, const TableD
     return;
   }
   character.notes.insert(character.notes.begin(),
-                         "read as discrete: " + text::quoted(column.first_text) + " on line " +
+                         "read as discrete: " + text::quoted_text(column.first_text) + " on line " +
                              std::to_string(column.first_line) + " is not a number");
 }
 
 // The warning of a forced-continuous column whose texts were read as missing.
 Warning dropped_warning(const Column& column, const std::string& name) {
-  std::string text = text::quoted(column.first_text) + " in the column " + text::quoted(name) +
-                     " is not a number: read as missing data";
+  std::string text = text::quoted_text(column.first_text) + " in the column " +
+                     text::quoted_text(name) + " is not a number: read as missing data";
   if (column.dropped > 1) {
     text += ", and so are " + std::to_string(column.dropped - 1) +
             (column.dropped == 2 ? " more cell" : " more cells") + " of the column";
@@ -154,7 +154,7 @@ Warning dropped_warning(const Column& column, const std::string& name) {
 }  // namespace
 
 std::string discrete_reason(const Column& column) {
-  return "line " + std::to_string(column.first_line) + ": " + text::quoted(column.first_text) +
+  return "line " + std::to_string(column.first_line) + ": " + text::quoted_text(column.first_text) +
          " is not a number";
 }
 

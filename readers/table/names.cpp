@@ -112,7 +112,7 @@ std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_
   }
   const std::size_t k = static_cast<std::size_t>(key_id);
   const std::string& earlier = species[static_cast<std::size_t>(first_[k])];
-  return "species " + text::quoted(name) + " and " + text::quoted(earlier) + " (line " +
+  return "species " + text::quoted_text(name) + " and " + text::quoted_text(earlier) + " (line " +
          std::to_string(first_line_[k]) + ") differ only in " + difference(earlier, name) +
          ": they are kept apart as two species";
 }
