@@ -81,6 +81,23 @@ TEST(CommandLine, UnknownCommandsOptionsAndArgumentsAreNamed) {
   });
 }
 
+TEST(CommandLine, SlipsAreAnsweredWithWhatWasMeant) {
+  expect_refused({
+      // A format's name as an option.
+      {{"weigh", kTable, "--csv"}, "unknown option \"--csv\" (did you mean --format csv?)"},
+      {{"--json"}, "unknown option \"--json\" (did you mean --format json?)"},
+      // A letter left out, two swapped, or a value given with =.
+      {{"weigh", kTable, "--plt", "p.svg"}, "unknown option \"--plt\" (did you mean --plot?)"},
+      {{"weigh", kTable, "--aplha", "0.01"}, "unknown option \"--aplha\" (did you mean --alpha?)"},
+      {{"weigh", kTable, "--formt=json"},
+       "unknown option \"--formt=json\" (did you mean --format?)"},
+      // A data file without the command, and a misspelt command.
+      {{"data.csv"},
+       "unknown command \"data.csv\" (to weigh a data file: taxweight weigh data.csv)"},
+      {{"wiegh", kTable}, "unknown command \"wiegh\" (did you mean weigh?)"},
+  });
+}
+
 TEST(CommandLine, ValuesOutsideTheirRangeAreRefused) {
   const std::string q = "--q: Q must be a finite number above 0, not ";
   const std::string alpha = "--alpha: ALPHA must be a number between 0 and 1, not ";
