@@ -8,6 +8,7 @@
 
 #include "readers/nexus/nexus_reader.h"
 #include "readers/table/table_reader.h"
+#include "study/data_file_error.h"
 #include "study/file_head.h"
 
 namespace taxweight::datafile {
@@ -28,14 +29,40 @@ Study read_nexus_input(DataInput& input, const TableOptions&) {
   return read_nexus(read_all(input));
 }
 
+// A spreadsheet's own file is no table as text: it is named, with the way
+// to save it as one.
+constexpr std::string_view kZip = "PK\x03\x04";
+constexpr std::string_view kCompoundFile = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
+constexpr std::string_view kOpenDocument = "mimetypeapplication/vnd.oasis.opendocument.spreadsheet";
+
+bool is_workbook(std::string_view head) {
+  return head.starts_with(kZip) || head.starts_with(kCompoundFile);
+}
+
+Study refuse_workbook(DataInput& input, const TableOptions&) {
+  const std::string_view head = input.peek(kHeadBytes);
+  std::string what;
+  if (head.starts_with(kCompoundFile)) {
+    what = "an Excel workbook of the old format (.xls)";
+  } else if (head.find(kOpenDocument) != std::string_view::npos) {
+    what = "an OpenDocument spreadsheet (.ods)";
+  } else {
+    what = "an Excel workbook (.xlsx) or another ZIP archive";
+  }
+  throw DataFileError(0, "the file is " + what +
+                             ", not a table as text: save the sheet from the spreadsheet as "
+                             "\"CSV UTF-8\" and weigh that file");
+}
+
 constexpr std::array<std::string_view, 5> kTableOptions = {"--continuous", "--discrete",
                                                            "--species", "--skip", "--only"};
 
-const std::array<Reader, 2> kReaders = {{
+const std::array<Reader, 3> kReaders = {{
     {"NEXUS matrix",
      [](std::string_view head) { return sniff_head(head).nexus; },
      read_nexus_input,
      {}},
+    {"spreadsheet workbook", is_workbook, refuse_workbook, kTableOptions},
     {"specimen table", [](std::string_view) { return true; }, read_table, kTableOptions},
 }};
 
