@@ -178,17 +178,17 @@ Comparisons compare_species(const Measured& m, std::size_t species, std::span<co
 // The method, on species that all have `specimens` measurements.
 void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
                     const WeighOptions& options) {
-  const auto nuto = static_cast<std::int32_t>(m.species.size());
-  const auto nex = static_cast<std::int32_t>(m.fewest);
-  std::vector<float> somac(m.species.size()), mediacol(m.species.size());
-  const methods::MeasuredCharacter character{nuto, nex, w.q, m.rows};
-  const methods::ContinuousDegree r = methods::continuous_degree(character, somac, mediacol);
+  const auto species = static_cast<std::int32_t>(m.species.size());
+  const auto specimens = static_cast<std::int32_t>(m.fewest);
+  std::vector<float> sums(m.species.size()), means(m.species.size());
+  const methods::MeasuredCharacter character{species, specimens, w.q, m.rows};
+  const methods::ContinuousDegree r = methods::continuous_degree(character, sums, means);
   w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
   set_degree(w, r.d);
-  spread_means(w, m, mediacol);
+  spread_means(w, m, means);
   const methods::PairLsd lsd(r.lsd);
-  precision_notes(w, study, {m.rows, mediacol, m.species, lsd, r.residual_mean_square, r.d});
-  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), mediacol, lsd);
+  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d});
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 
 // The Tukey-Kramer form of the test, on species with different counts:
@@ -232,7 +232,7 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   if (w.left_out > 0) w.notes.push_back(unmeasured_note(study, w.counts));
   w.specimens = m.fewest == m.most ? static_cast<std::int32_t>(std::min<std::size_t>(
                                          m.fewest, std::numeric_limits<std::int32_t>::max()))
-                                   : -1;
+                                   : CharacterWeight::kUnequalCounts;
   if (const std::string obstacle = design_obstacle(m); !obstacle.empty()) {
     not_weighed(w, obstacle);
     return w;
@@ -247,7 +247,7 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
                        : std::string("the table value q cannot be computed: give --q"));
     return w;
   }
-  if (w.specimens >= 0) {
+  if (!w.unequal_counts()) {
     weigh_balanced(w, study, m, options);
   } else {
     w.notes.insert(w.notes.begin(), specimen_range_note(m.fewest, m.most));

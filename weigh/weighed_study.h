@@ -35,8 +35,10 @@ struct CharacterWeight {
   bool weighed = false;
   std::int32_t species = 0;  // the species the method saw
   std::int32_t states = 0;   // a discrete character's states among them
-  std::int32_t specimens =
-      0;  // a continuous character's specimens per species; -1 when they differ
+  // A continuous character's specimens per species; kUnequalCounts when
+  // they differ from species to species.
+  std::int32_t specimens = 0;
+  static constexpr std::int32_t kUnequalCounts = -1;
   float q = std::numeric_limits<float>::quiet_NaN();  // the q of a continuous character
   float d = std::numeric_limits<float>::quiet_NaN();  // D; NaN also for a degenerate design
   methods::Weights weights{std::numeric_limits<float>::quiet_NaN(),
@@ -62,6 +64,10 @@ struct CharacterWeight {
   float lsd_largest = std::numeric_limits<float>::quiet_NaN();
   // With WeighOptions::comparisons.
   std::optional<Comparisons> comparisons;
+
+  // Whether the species have different numbers of specimens (a continuous
+  // character weighed by the Tukey-Kramer form of the test).
+  bool unequal_counts() const { return specimens == kUnequalCounts; }
 };
 
 struct WeighedStudy {
