@@ -6,9 +6,10 @@
 #   output_safety.sh GROUP TAXWEIGHT SOURCE_DIR
 #
 # same-file  an output that is the data file (its own name, another spelling,
-#            a hard link, a symbolic link, standard output appending to it)
-#            or that another output names too: status 2, one line, and the
-#            files as they were.
+#            a hard link, a symbolic link, standard output appending to it),
+#            that another output names too, or that is standard output while
+#            an output goes there: status 2, one line, and the files as they
+#            were.
 # kept       a run that fails (a data file that cannot be used, a write error
 #            on standard output or on a file, ulimit -f) keeps every old
 #            output whole and leaves no temporary file.
@@ -137,6 +138,27 @@ same-file)
     [ -s out ] && fail "$pair: something on standard output"
   done
   [ -e new.svg ] && fail "a refused run created new.svg"
+
+  # Standard output on a file that an output names too: that file, put in
+  # place after the run, would take the place of what standard output got.
+  "${run[@]}" weigh --plot chart.svg data.csv > chart.svg 2> err
+  status=$?
+  expect_run "--plot chart.svg > chart.svg" 2 \
+    "$(usage "standard output is --plot chart.svg: the picture would replace the table")"
+  [ -s chart.svg ] && fail "--plot chart.svg > chart.svg: something written"
+  for case in "--answers answers.txt|answers.txt|--answers answers.txt: the answers would replace the table" \
+              "-o table.txt --plot -|table.txt|-o table.txt: the table would replace the picture" \
+              "-o table.txt --answers -|table.txt|-o table.txt: the table would replace the answers" \
+              "--plot chart-link.svg|chart.svg|--plot chart-link.svg: the picture would replace the table" \
+              "--plot - -o answers-link.txt|answers.txt|-o answers-link.txt: the table would replace the picture"; do
+    old_outputs
+    IFS='|' read -r arguments file message <<< "$case"
+    read -ra options <<< "$arguments"
+    "${run[@]}" weigh "${options[@]}" data.csv >> "$file" 2> err
+    status=$?
+    expect_run "$arguments data.csv >> $file" 2 "$(usage "standard output is $message")"
+    expect_unchanged "$arguments >> $file" table.txt chart.svg answers.txt
+  done
   expect_no_temporary "refused runs" .
   ;;
 
