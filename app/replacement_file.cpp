@@ -73,8 +73,11 @@ void ReplacementFile::adopt_mode(bool replaces, mode_t mode, uid_t owner, gid_t 
     return;
   }
   // Changing the owner may clear the set-user-ID bits: the mode comes after.
-  if (::fchown(fd_, owner, group) != 0) {
-    // Not allowed for another's file: the file becomes its writer's.
+  // Only root may give a file away; a writer who shares the old file's
+  // group may still give it that group, so that the members who could
+  // write the old file can write the new one.
+  if (::fchown(fd_, owner, group) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0) {
+    // Neither: the file becomes its writer's, with the old mode.
   }
   ::fchmod(fd_, mode);
 }

@@ -13,9 +13,9 @@ namespace taxweight::app {
 // file stays as it was, and a run that fails or is ended by a signal leaves
 // it so (the destructor, or the signal handler, removes the temporary
 // file). A new file gets the mode 0666 less the umask, a replaced one keeps
-// its mode (and, where it may, its owner). A target that exists and is no
-// regular file (a device, a fifo) cannot be replaced: it is written in
-// place.
+// its mode (and, where it may, its owner and group, or else its group). A
+// target that exists and is no regular file (a device, a fifo) cannot be
+// replaced: it is written in place.
 class ReplacementFile {
  public:
   // `shown` is the path as the command line gave it, for the messages;

@@ -17,6 +17,9 @@
 #            its mode, a new one gets 0666 less the umask, a symbolic link
 #            stays one and its target is replaced; "-" is standard output,
 #            never a file.
+# owner      a file replaced by a user who is not its owner becomes that
+#            user's, but keeps its group where the user is a member of it,
+#            and its mode (run by root only, as another user; else skipped).
 # signals    SIGINT, SIGTERM and SIGHUP while the data file is still coming,
 #            and a reader that goes away, remove the temporary files and keep
 #            the old outputs; SIGKILL can leave a temporary file, under its
@@ -25,7 +28,7 @@
 # The data file is the specimen table of examples/ (meliponini_specimens.csv)
 # and its hand-checked table (meliponini_specimens.expected). On a cross
 # build the program runs under the emulator in TAXWEIGHT_EMULATOR.
-# Exit status: 0 passed, 1 failed.
+# Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 group=$1 exe=$2 source_dir=$3
 . "$(dirname "${BASH_SOURCE[0]}")/support/big_table.sh"
@@ -313,6 +316,43 @@ signals)
   expect_run "a reader that goes away (| head -c 1)" "$sigpipe" ""
   expect_unchanged "| head -c 1" chart.svg answers.txt
   expect_no_temporary "| head -c 1" .
+  ;;
+
+owner)
+  # Another user, who is not root, replaces the files: a stranger's uid and
+  # gids, with no entry in the user database, that root takes with setpriv.
+  writer=54321 team=54322
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null; then
+    echo "skipped: only root can run taxweight as another user here (with setpriv)"
+    exit 77
+  fi
+  as_writer=(setpriv --reuid "$writer" --regid "$writer" --groups "$team" --)
+  if ! "${as_writer[@]}" "${run[@]}" --version > /dev/null 2>&1; then
+    echo "skipped: taxweight cannot be run as user $writer (setpriv refused, or the build is out of reach)"
+    exit 77
+  fi
+  chmod 711 "$work"
+  mkdir shared
+  chown "$writer" shared
+  # The old file's owner and group, its mode, and the owner and group of the
+  # new file: root's group-writable file gets the writer as owner but keeps
+  # its group, of which the writer is a member; another group than the
+  # writer's cannot be kept.
+  for case in "0:$team 660 $writer:$team" "0:0 666 $writer:$writer"; do
+    read -r old mode new <<< "$case"
+    cp old.table shared/table.txt
+    chown "$old" shared/table.txt
+    chmod "$mode" shared/table.txt
+    "${as_writer[@]}" "${run[@]}" weigh -o shared/table.txt data.csv > out 2> err
+    status=$?
+    expect_run "$old $mode, replaced by $writer" 0 ""
+    cmp -s "$expected_table" shared/table.txt || fail "$old $mode: not the table of the example"
+    [ "$(stat -c %u:%g shared/table.txt)" = "$new" ] ||
+      fail "$old $mode: owned by $(stat -c %u:%g shared/table.txt), $new expected"
+    [ "$(stat -c %a shared/table.txt)" = "$mode" ] ||
+      fail "$old $mode: mode $(stat -c %a shared/table.txt), kept $mode expected"
+  done
+  expect_no_temporary "replaced by another user" shared
   ;;
 
 *)
