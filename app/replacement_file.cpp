@@ -48,6 +48,9 @@ ReplacementFile::ReplacementFile(std::string shown, std::string target, std::str
     : shown_(std::move(shown)), target_(std::move(target)), what_(std::move(what)) {
   struct stat info {};
   const bool exists = ::stat(shown_.c_str(), &info) == 0;
+  // Only a file that is not there yet is created: a name that leads to no
+  // file (a loop of symbolic links) is not replaced by one.
+  if (!exists && errno != ENOENT) fail(errno);
   if (exists && S_ISDIR(info.st_mode)) fail(EISDIR);
   if (exists && !S_ISREG(info.st_mode)) {
     // Written in place, under the name given: /dev/stdout on a pipe is a

@@ -19,8 +19,9 @@ namespace taxweight::app {
 class ReplacementFile {
  public:
   // `shown` is the path as the command line gave it, for the messages;
-  // `target` the file it names, symbolic links followed; `what` the output
-  // ("the table"). Throws Failure when the file cannot be written.
+  // `target` the file it names, symbolic links followed (a dangling one to
+  // the target it creates); `what` the output ("the table"). Throws Failure
+  // when the file cannot be written.
   ReplacementFile(std::string shown, std::string target, std::string what);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;

@@ -11,12 +11,13 @@
 #            an output goes there: status 2, one line, and the files as they
 #            were.
 # kept       a run that fails (a data file that cannot be used, a write error
-#            on standard output or on a file, ulimit -f) keeps every old
-#            output whole and leaves no temporary file.
+#            on standard output or on a file, a loop of symbolic links,
+#            ulimit -f) keeps every old output whole and leaves no temporary
+#            file.
 # replaced   a run that succeeds replaces each output whole: an old file keeps
 #            its mode, a new one gets 0666 less the umask, a symbolic link
-#            stays one and its target is replaced; "-" is standard output,
-#            never a file.
+#            stays one and its target is replaced (or made, for a dangling
+#            link); "-" is standard output, never a file.
 # owner      a file replaced by a user who is not its owner becomes that
 #            user's, but keeps its group where the user is a member of it,
 #            and its mode (run by root only, as another user; else skipped).
@@ -127,12 +128,14 @@ same-file)
   old_outputs
   ln -s chart.svg chart-link.svg
   ln answers.txt answers-link.txt
+  ln -s fresh.txt fresh-link.txt  # to a file that the run would create
   # The options, and the two outputs named as the table, the picture and the
   # answers come in a run.
   for pair in "-o table.txt --plot table.txt|-o table.txt and --plot table.txt" \
               "--plot new.svg --answers ./new.svg|--plot new.svg and --answers ./new.svg" \
               "--plot chart-link.svg -o chart.svg|-o chart.svg and --plot chart-link.svg" \
-              "--answers answers-link.txt --plot answers.txt|--plot answers.txt and --answers answers-link.txt"; do
+              "--answers answers-link.txt --plot answers.txt|--plot answers.txt and --answers answers-link.txt" \
+              "--plot fresh-link.txt -o fresh.txt|-o fresh.txt and --plot fresh-link.txt"; do
     read -ra options <<< "${pair%|*}"
     "${run[@]}" weigh "${options[@]}" data.csv > out 2> err
     status=$?
@@ -141,6 +144,8 @@ same-file)
     [ -s out ] && fail "$pair: something on standard output"
   done
   [ -e new.svg ] && fail "a refused run created new.svg"
+  [ -e fresh.txt ] && fail "a refused run created fresh.txt"
+  [ -L fresh-link.txt ] || fail "a refused run replaced the link fresh-link.txt"
 
   # Standard output on a file that an output names too: that file, put in
   # place after the run, would take the place of what standard output got.
@@ -199,8 +204,20 @@ kept)
   expect_run "--answers naming a folder" 2 "taxweight: sub_folder: cannot write the answers: Is a directory"
   expect_unchanged "--answers naming a folder" chart.svg
 
+  # A loop of symbolic links leads to no file: none is made in its place.
+  ln -s loop-b.svg loop-a.svg
+  ln -s loop-a.svg loop-b.svg
+  "${run[@]}" weigh -o table.txt --plot loop-a.svg data.csv > out 2> err
+  status=$?
+  expect_run "--plot on a loop of symbolic links" 2 \
+    "taxweight: loop-a.svg: cannot write the picture: Too many levels of symbolic links"
+  [ -L loop-a.svg ] && [ -L loop-b.svg ] || fail "--plot loop-a.svg: a link of the loop was replaced"
+  expect_unchanged "--plot on a loop of symbolic links" table.txt
+  expect_no_temporary "--plot on a loop of symbolic links" .
+
   # The table of the example is 522 bytes: under a limit of 1024 bytes the
   # picture, of about 11,000, cannot be written.
+  old_outputs
   (ulimit -f 1; "${run[@]}" weigh -o table.txt --plot chart.svg data.csv > out 2> err)
   status=$?
   expect_run "ulimit -f 1" 2 "taxweight: chart.svg: cannot write the picture: File too large"
@@ -239,6 +256,23 @@ replaced)
   [ -L link.svg ] || fail "--plot link.svg: the link was replaced by a file"
   cmp -s chart.svg real/chart.svg || fail "--plot link.svg: its target is not the new picture"
   expect_no_temporary "--plot through a symbolic link" real
+
+  # A dangling link is written through, as the shell's > does: its target is
+  # made, the link stays, and the temporary file is beside the target. A
+  # relative target is taken from the link's folder.
+  ln -s new.svg real/dangling.svg
+  ln -s ../made.svg real/up.svg
+  for case in "real/dangling.svg|real/new.svg" "real/up.svg|made.svg" "dangling-abs.svg|$work/real/abs.svg"; do
+    IFS='|' read -r link made <<< "$case"
+    [ -L "$link" ] || ln -s "$made" "$link"
+    "${run[@]}" weigh -o table.txt --plot "$link" data.csv > out 2> err
+    status=$?
+    expect_run "--plot $link, a dangling link to $made" 0 ""
+    [ -L "$link" ] || fail "--plot $link: the link was replaced by a file"
+    cmp -s chart.svg "$made" || fail "--plot $link: $made is not the picture"
+  done
+  expect_no_temporary "--plot through a dangling link" real
+  expect_no_temporary "--plot through a dangling link" .
 
   "${run[@]}" weigh -o table2.txt --plot - data.csv > out 2> err
   status=$?
