@@ -21,10 +21,12 @@
 # owner      a file replaced by a user who is not its owner becomes that
 #            user's, but keeps its group where the user is a member of it,
 #            and its mode (run by root only, as another user; else skipped).
-# signals    SIGINT, SIGTERM and SIGHUP while the data file is still coming,
-#            and a reader that goes away, remove the temporary files and keep
-#            the old outputs; SIGKILL can leave a temporary file, under its
-#            recognisable name, and the old output whole.
+# signals    the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGXCPU,
+#            SIGUSR1, SIGABRT, ...) while the data file is still coming, and
+#            a reader that goes away, remove the temporary files and keep the
+#            old outputs; one that the run began ignoring leaves it running;
+#            SIGKILL can leave a temporary file, under its recognisable name,
+#            and the old output whole.
 #
 # The data file is the specimen table of examples/ (meliponini_specimens.csv)
 # and its hand-checked table (meliponini_specimens.expected). On a cross
@@ -298,15 +300,23 @@ replaced)
 signals)
   sigpipe=$((128 + $(kill -l PIPE))) sigkill=$((128 + $(kill -l KILL)))
   mkfifo fifo
+  # Signals that dump core end the run as the others do, without a core file.
+  ulimit -c 0
   # A run whose data file never ends: the temporary files are made, and the
-  # run waits for its data. Sends SIGNAL once they are there.
-  interrupted_run() {  # signal
+  # run waits for its data. Sends SIGNAL once they are there; first IGNORED,
+  # if given, which the run was started ignoring and so must go on.
+  interrupted_run() {  # signal [ignored]
+    local ignored=${2:-}
     sleep 60 > fifo &
     holder=$!
     # With job control the run does not ignore SIGINT, as a shell's
     # background command otherwise does: as on a terminal, for Ctrl-C.
     set -m
-    "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
+    if [ -n "$ignored" ]; then
+      (trap '' "$ignored"; exec "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err) &
+    else
+      "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
+    fi
     local pid=$! tries
     set +m
     for ((tries = 0; tries < 400; tries++)); do
@@ -314,6 +324,11 @@ signals)
       sleep 0.05
     done
     [ "$tries" -lt 400 ] || fail "$1: no temporary files while the data is awaited"
+    if [ -n "$ignored" ]; then
+      kill -s "$ignored" "$pid"
+      sleep 0.2
+      kill -0 "$pid" 2> /dev/null || fail "SIG$ignored, ignored when the run began, ended it"
+    fi
     kill -s "$1" "$pid"
     { wait "$pid"; } 2> /dev/null  # without the shell's note of the signal
     local status=$?
@@ -322,7 +337,9 @@ signals)
     holder=
     return "$status"
   }
-  for signal in INT TERM HUP; do
+  # From the terminal, the system, a batch system's limits (SIGXCPU at
+  # ulimit -t), other programs, an abort.
+  for signal in INT TERM HUP QUIT XCPU USR1 USR2 ALRM VTALRM PROF ABRT RTMIN; do
     old_outputs
     interrupted_run "$signal"
     status=$?
@@ -330,6 +347,16 @@ signals)
     expect_run "SIG$signal while the data file is read" "$expected_status" ""
     expect_unchanged "SIG$signal" table.txt chart.svg
     expect_no_temporary "SIG$signal" .
+    find . -maxdepth 1 -name '.*.taxweight-*' -delete  # for the next run
+  done
+  for ignored in HUP USR1; do
+    old_outputs
+    interrupted_run TERM "$ignored"
+    status=$?
+    expect_run "SIG$ignored ignored from the start, then SIGTERM" "$((128 + $(kill -l TERM)))" ""
+    expect_unchanged "SIG$ignored ignored" table.txt chart.svg
+    expect_no_temporary "SIG$ignored ignored" .
+    find . -maxdepth 1 -name '.*.taxweight-*' -delete  # for the next run
   done
 
   old_outputs
