@@ -17,7 +17,9 @@
 # replaced   a run that succeeds replaces each output whole: an old file keeps
 #            its mode, a new one gets 0666 less the umask, a symbolic link
 #            stays one and its target is replaced (or made, for a dangling
-#            link); "-" is standard output, never a file.
+#            link); a name or path as long as the system takes is written
+#            (the temporary name is cut short); "-" is standard output, never
+#            a file.
 # owner      a file replaced by a user who is not its owner becomes that
 #            user's, but keeps its group where the user is a member of it,
 #            and its mode (run by root only, as another user; else skipped).
@@ -200,6 +202,13 @@ kept)
     "taxweight: no_such_folder/chart.svg: cannot write the picture: No such file or directory"
   expect_unchanged "--plot into a missing folder" table.txt
 
+  name=$(head -c $(($(getconf NAME_MAX .) + 1)) /dev/zero | tr '\0' n)
+  "${run[@]}" weigh -o "$name" --plot chart.svg data.csv > out 2> err
+  status=$?
+  expect_run "-o a name longer than the folder takes" 2 \
+    "taxweight: $name: cannot write the table: File name too long"
+  expect_unchanged "-o a name longer than the folder takes" chart.svg
+
   mkdir sub_folder
   "${run[@]}" weigh --plot chart.svg --answers sub_folder data.csv > out 2> err
   status=$?
@@ -275,6 +284,32 @@ replaced)
   done
   expect_no_temporary "--plot through a dangling link" real
   expect_no_temporary "--plot through a dangling link" .
+
+  # Names up to the longest that the folder takes: the temporary file's name,
+  # 18 bytes longer, is cut short to fit.
+  longest=$(getconf NAME_MAX .)
+  accents=$(for ((i = 0; i < longest / 2; i++)); do printf '\303\251'; done)
+  for name in "$(head -c $((longest - 17)) /dev/zero | tr '\0' n)" \
+              "$(head -c "$longest" /dev/zero | tr '\0' n)" "$accents"; do
+    "${run[@]}" weigh -o "$name" data.csv > out 2> err
+    status=$?
+    expect_run "-o a name of ${#name} characters, $(printf %s "$name" | wc -c) bytes" 0 ""
+    cmp -s "$expected_table" "$name" || fail "-o a name of ${#name} characters: not the table"
+    rm -f "$name"
+  done
+  expect_no_temporary "long names" .
+  # A path a few bytes short of the longest the system takes: the temporary
+  # file's path would be too long, and its name is cut shorter still.
+  path_max=$(getconf PATH_MAX /)
+  deep=$work
+  while [ "${#deep}" -lt $((path_max - 200)) ]; do deep=$deep/$(head -c 100 /dev/zero | tr '\0' d); done
+  mkdir -p "$deep"
+  name=$(head -c $((path_max - 7 - ${#deep})) /dev/zero | tr '\0' n)
+  (cd "$deep" && "${run[@]}" weigh -o "$name" "$work/data.csv" > "$work/out" 2> "$work/err")
+  status=$?
+  expect_run "-o a path of $((${#deep} + 1 + ${#name})) bytes" 0 ""
+  cmp -s "$expected_table" "$deep/$name" || fail "-o a path of $((${#deep} + 1 + ${#name})) bytes: not the table"
+  expect_no_temporary "a long path" "$deep"
 
   "${run[@]}" weigh -o table2.txt --plot - data.csv > out 2> err
   status=$?
