@@ -8,12 +8,35 @@
 
 namespace taxweight::app {
 
+namespace {
+
+// As many links as the kernel follows in one path before it gives up (ELOOP).
+constexpr int kLinksFollowed = 40;
+
+// Where a write to `path` goes: a symbolic link at its end followed to its
+// target, a dangling one too, for the write creates that target. A loop is
+// followed no further than the kernel would: opening it then fails.
+std::filesystem::path written_through_links(std::filesystem::path path) {
+  for (int links = 0; links < kLinksFollowed; ++links) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(path, error);
+    if (error) break;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return path;
+}
+
+}  // namespace
+
 FileIdentity identify_path(const std::string& path) {
   FileIdentity identity;
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  identity.resolved = (error ? absolute : resolved).lexically_normal().string();
+  const std::filesystem::path written =
+      written_through_links(std::filesystem::absolute(path, error));
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(written, error);
+  identity.resolved = (error ? written : resolved).lexically_normal().string();
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) {
     identity.exists = true;

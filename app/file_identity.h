@@ -13,7 +13,7 @@ struct FileIdentity {
   bool regular = false;  // a regular file, not a device, fifo or folder
   dev_t device = 0;
   ino_t inode = 0;
-  std::string resolved;  // the absolute path, symbolic links followed as far as they lead
+  std::string resolved;  // the absolute path, symbolic links followed, a dangling one to its target
 };
 
 // The file that `path` names, or would name once written.

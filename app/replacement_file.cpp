@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 
@@ -33,21 +34,45 @@ void sync_folder(const std::string& file) {
   ::close(fd);
 }
 
-// The mkstemp template beside `target`: .NAME.taxweight-XXXXXX.
-std::string temporary_name(const std::string& target) {
-  const std::filesystem::path path(target);
-  std::string name(".");
-  name += path.filename().string();
-  name += ".taxweight-XXXXXX";
-  return (path.parent_path() / name).string();
+// What the temporary name adds to the target's, after a dot before it.
+constexpr std::string_view kSuffix = ".taxweight-XXXXXX";
+
+// The longest name that the folder of `target` takes, as it says.
+std::size_t longest_name(const std::string& target) {
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
 }
 
 }  // namespace
+
+std::string temporary_template(const std::string& target, std::size_t longest) {
+  const std::filesystem::path path(target);
+  const std::string whole = path.filename().string();
+  // Room for the dot before NAME and the suffix after it.
+  std::size_t kept = longest > kSuffix.size() + 1 ? longest - kSuffix.size() - 1 : 0;
+  if (kept >= whole.size()) {
+    kept = whole.size();
+  } else {
+    // Not within a character of UTF-8: back to the first byte of the one cut.
+    while (kept > 0 && (static_cast<unsigned char>(whole[kept]) & 0xC0u) == 0x80u) --kept;
+  }
+  std::string name;
+  if (kept > 0) {
+    name += '.';
+    name.append(whole, 0, kept);
+  }
+  name += kSuffix;
+  return (path.parent_path() / name).string();
+}
 
 ReplacementFile::ReplacementFile(std::string shown, std::string target, std::string what)
     : shown_(std::move(shown)), target_(std::move(target)), what_(std::move(what)) {
   struct stat info {};
   const bool exists = ::stat(shown_.c_str(), &info) == 0;
+  // Only a file that is not there yet is created: a name that leads to no
+  // file (a loop of symbolic links) is not replaced by one.
+  if (!exists && errno != ENOENT) fail(errno);
   if (exists && S_ISDIR(info.st_mode)) fail(EISDIR);
   if (exists && !S_ISREG(info.st_mode)) {
     // Written in place, under the name given: /dev/stdout on a pipe is a
@@ -57,10 +82,21 @@ ReplacementFile::ReplacementFile(std::string shown, std::string target, std::str
   }
   // A file that may not be written is not replaced either.
   if (exists && ::access(target_.c_str(), W_OK) != 0) fail(errno);
-  temporary_ = temporary_name(target_);
-  fd_ = create_temporary_file(temporary_);
+  // A name that the target's folder takes leaves no room for the
+  // temporary one: its name is cut short. A file system may take shorter
+  // names than it says, and the whole path has a limit too: then the name
+  // is cut shorter, down to the suffix alone.
+  std::size_t longest = longest_name(target_);
+  int error = 0;
+  for (;;) {
+    temporary_ = temporary_template(target_, longest);
+    fd_ = create_temporary_file(temporary_);
+    error = errno;
+    const std::size_t length = std::filesystem::path(temporary_).filename().string().size();
+    if (fd_ >= 0 || error != ENAMETOOLONG || length <= kSuffix.size()) break;
+    longest = length / 2;
+  }
   if (fd_ < 0) {
-    const int error = errno;
     temporary_.clear();
     fail(error);
   }
@@ -73,8 +109,11 @@ void ReplacementFile::adopt_mode(bool replaces, mode_t mode, uid_t owner, gid_t 
     return;
   }
   // Changing the owner may clear the set-user-ID bits: the mode comes after.
-  if (::fchown(fd_, owner, group) != 0) {
-    // Not allowed for another's file: the file becomes its writer's.
+  // Only root may give a file away; a writer who shares the old file's
+  // group may still give it that group, so that the members who could
+  // write the old file can write the new one.
+  if (::fchown(fd_, owner, group) != 0 && ::fchown(fd_, static_cast<uid_t>(-1), group) != 0) {
+    // Neither: the file becomes its writer's, with the old mode.
   }
   ::fchmod(fd_, mode);
 }

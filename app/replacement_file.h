@@ -3,24 +3,34 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace taxweight::app {
 
-// A file written beside its target as `.NAME.taxweight-XXXXXX`, flushed to
-// disk, and renamed over the target only by commit(): until then the old
+// The mkstemp template of the temporary file beside `target`, in a folder
+// that takes names of up to `longest` bytes: .NAME.taxweight-XXXXXX, NAME cut
+// short (between two characters of UTF-8) when the whole would be longer,
+// down to .taxweight-XXXXXX alone.
+std::string temporary_template(const std::string& target, std::size_t longest);
+
+// A file written beside its target as `.NAME.taxweight-XXXXXX` (NAME cut
+// short where the folder takes no name so long), flushed to disk, and
+// renamed over the target only by commit(): until then the old
 // file stays as it was, and a run that fails or is ended by a signal leaves
 // it so (the destructor, or the signal handler, removes the temporary
 // file). A new file gets the mode 0666 less the umask, a replaced one keeps
-// its mode (and, where it may, its owner). A target that exists and is no
-// regular file (a device, a fifo) cannot be replaced: it is written in
-// place.
+// its mode (and, where it may, its owner and group, or else its group). A
+// target that exists and is no regular file (a device, a fifo) cannot be
+// replaced: it is written in place.
+
 class ReplacementFile {
  public:
   // `shown` is the path as the command line gave it, for the messages;
-  // `target` the file it names, symbolic links followed; `what` the output
-  // ("the table"). Throws Failure when the file cannot be written.
+  // `target` the file it names, symbolic links followed (a dangling one to
+  // the target it creates); `what` the output ("the table"). Throws Failure
+  // when the file cannot be written.
   ReplacementFile(std::string shown, std::string target, std::string what);
   ~ReplacementFile();
   ReplacementFile(const ReplacementFile&) = delete;

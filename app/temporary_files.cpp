@@ -17,7 +17,36 @@ namespace taxweight::app {
 
 namespace {
 
-constexpr std::array kSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+// The signals whose default action ends the process: those that a user, a
+// batch system or a limit sends (SIGXCPU at `ulimit -t`), and SIGABRT, so
+// that an abort removes them too. Not those of a fault of the program itself
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), whose memory cannot be
+// trusted then, and which debuggers and sanitizers catch; nor SIGXFSZ, which
+// the run ignores.
+constexpr std::array kSignals = {
+    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGPIPE, SIGXCPU, SIGUSR1,
+    SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGABRT, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+
+// Each of them, and the real-time signals, which end the process too.
+template <typename Function>
+void for_each_signal(Function function) {
+  for (int signal_number : kSignals) function(signal_number);
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+    function(signal_number);
+  }
+}
+
+// All of them, as a set.
+sigset_t handled_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for_each_signal([&set](int signal_number) { sigaddset(&set, signal_number); });
+  return set;
+}
 
 // A run has at most three output files: the table, the picture, the answers.
 struct Slot {
@@ -40,9 +69,7 @@ extern "C" void remove_and_end(int signal_number) {
 class SignalsBlocked {
  public:
   SignalsBlocked() {
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signal_number : kSignals) sigaddset(&blocked, signal_number);
+    const sigset_t blocked = handled_signals();
     sigprocmask(SIG_BLOCK, &blocked, &before_);
   }
   ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -59,14 +86,13 @@ void remove_temporary_files_on_signals() {
   struct sigaction action {};
   action.sa_handler = remove_and_end;
   action.sa_flags = static_cast<int>(SA_RESETHAND);
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : kSignals) sigaddset(&action.sa_mask, signal_number);
-  for (int signal_number : kSignals) {
+  action.sa_mask = handled_signals();
+  for_each_signal([&action](int signal_number) {
     struct sigaction before {};
     sigaction(signal_number, nullptr, &before);
-    if (before.sa_handler == SIG_IGN && signal_number != SIGPIPE) continue;
+    if (before.sa_handler == SIG_IGN && signal_number != SIGPIPE) return;
     sigaction(signal_number, &action, nullptr);
-  }
+  });
 }
 
 int create_temporary_file(std::string& path) {

@@ -6,10 +6,13 @@
 
 namespace taxweight::app {
 
-// From now on SIGINT, SIGTERM, SIGHUP, SIGQUIT and SIGPIPE first remove the
-// registered temporary files, then end the process as they would have (a
-// signal that the parent had ignored stays ignored; SIGPIPE is always
-// handled, so that a reader that went away ends the run as it ends cat).
+// From now on the signals that end the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGPIPE, SIGXCPU, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+// SIGABRT, SIGPOLL, SIGPWR, the real-time signals; not those of a fault of
+// the program) first remove the registered temporary files, then end the
+// process as they would have (a signal that the parent had ignored stays
+// ignored; SIGPIPE is always handled, so that a reader that went away ends
+// the run as it ends cat).
 void remove_temporary_files_on_signals();
 
 // Creates a file from the mkstemp template `path` ("...XXXXXX", filled in)

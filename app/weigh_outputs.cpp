@@ -51,8 +51,17 @@ void check_outputs(const std::vector<Output>& outputs, const FileIdentity& input
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const Output& out = outputs[i];
     if (out.to_standard_output()) {
-      if (standard_output.regular && same_file(standard_output, input)) {
+      if (!standard_output.regular) continue;
+      if (same_file(standard_output, input)) {
         throw UsageError("standard output is the data file " + input_name);
+      }
+      // A file put in place after the run would take the place of what
+      // standard output wrote to it.
+      for (const Output& file : outputs) {
+        if (!file.to_standard_output() && same_file(standard_output, file.file)) {
+          throw UsageError("standard output is " + file.option + " " + file.path + ": " +
+                           file.what + " would replace " + out.what);
+        }
       }
       continue;
     }

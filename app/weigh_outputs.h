@@ -27,8 +27,9 @@ struct Output {
 std::vector<Output> planned_outputs(const WeighCommand& command);
 
 // Throws UsageError when an output would write over the data file `input`
-// (named `input_name`), through a link or not, or two outputs name the same
-// file; `standard_output` is what descriptor 1 is open on.
+// (named `input_name`), through a link or not, two outputs name the same
+// file, or an output to standard output (what descriptor 1 is open on,
+// `standard_output`) goes to a file that an output also names.
 void check_outputs(const std::vector<Output>& outputs, const FileIdentity& input,
                    const std::string& input_name, const FileIdentity& standard_output);
 

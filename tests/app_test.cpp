@@ -11,6 +11,7 @@
 #include "app/command_line.h"
 #include "app/failure.h"
 #include "app/progress_line.h"
+#include "app/replacement_file.h"
 #include "app/terminal_text.h"
 #include "tests/support/test_streams.h"
 
@@ -315,6 +316,35 @@ TEST(ProgressLine, ShownOnATerminalAfterASecondAndClearedAtTheEnd) {
   EXPECT_TRUE(progress_wanted(true));
   EXPECT_FALSE(progress_wanted(false));
   if (ci != nullptr) ::setenv("CI", was.c_str(), 1);
+}
+
+TEST(ReplacementFile, TheTemporaryNameIsCutShortToFitTheFolder) {
+  const std::string a237(237, 'a');
+  std::string accents;  // 127 letters of two bytes: 254 bytes
+  for (int i = 0; i < 127; ++i) accents += "\u00e9";
+  const std::string accents118 = accents.substr(0, 236);
+  const struct {
+    std::string name;
+    std::size_t longest;
+    std::string temporary;  // the name of the template beside it
+  } cases[] = {
+      {"chart.svg", 255, ".chart.svg.taxweight-XXXXXX"},
+      // A dot and 17 bytes more: 237 bytes is the longest name kept whole.
+      {a237, 255, "." + a237 + ".taxweight-XXXXXX"},
+      {a237 + "b", 255, "." + a237 + ".taxweight-XXXXXX"},
+      {a237 + std::string(18, 'b'), 255, "." + a237 + ".taxweight-XXXXXX"},
+      // The cut falls on the second byte of a letter: the letter goes; one
+      // byte further on, it falls between two letters.
+      {accents, 255, "." + accents118 + ".taxweight-XXXXXX"},
+      {"a" + accents, 255, ".a" + accents118 + ".taxweight-XXXXXX"},
+      {"chart.svg", 20, ".ch.taxweight-XXXXXX"},
+      {"chart.svg", 18, ".taxweight-XXXXXX"},
+      {"chart.svg", 9, ".taxweight-XXXXXX"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(temporary_template("/w/" + c.name, c.longest), "/w/" + c.temporary)
+        << c.name.size() << " bytes, at most " << c.longest;
+  }
 }
 
 }  // namespace

@@ -6,25 +6,34 @@
 #   output_safety.sh GROUP TAXWEIGHT SOURCE_DIR
 #
 # same-file  an output that is the data file (its own name, another spelling,
-#            a hard link, a symbolic link, standard output appending to it)
-#            or that another output names too: status 2, one line, and the
-#            files as they were.
+#            a hard link, a symbolic link, standard output appending to it),
+#            that another output names too, or that is standard output while
+#            an output goes there: status 2, one line, and the files as they
+#            were.
 # kept       a run that fails (a data file that cannot be used, a write error
-#            on standard output or on a file, ulimit -f) keeps every old
-#            output whole and leaves no temporary file.
+#            on standard output or on a file, a loop of symbolic links,
+#            ulimit -f) keeps every old output whole and leaves no temporary
+#            file.
 # replaced   a run that succeeds replaces each output whole: an old file keeps
 #            its mode, a new one gets 0666 less the umask, a symbolic link
-#            stays one and its target is replaced; "-" is standard output,
-#            never a file.
-# signals    SIGINT, SIGTERM and SIGHUP while the data file is still coming,
-#            and a reader that goes away, remove the temporary files and keep
-#            the old outputs; SIGKILL can leave a temporary file, under its
-#            recognisable name, and the old output whole.
+#            stays one and its target is replaced (or made, for a dangling
+#            link); a name or path as long as the system takes is written
+#            (the temporary name is cut short); "-" is standard output, never
+#            a file.
+# owner      a file replaced by a user who is not its owner becomes that
+#            user's, but keeps its group where the user is a member of it,
+#            and its mode (run by root only, as another user; else skipped).
+# signals    the signals that end a run (SIGINT, SIGTERM, SIGHUP, SIGXCPU,
+#            SIGUSR1, SIGABRT, ...) while the data file is still coming, and
+#            a reader that goes away, remove the temporary files and keep the
+#            old outputs; one that the run began ignoring leaves it running;
+#            SIGKILL can leave a temporary file, under its recognisable name,
+#            and the old output whole.
 #
 # The data file is the specimen table of examples/ (meliponini_specimens.csv)
 # and its hand-checked table (meliponini_specimens.expected). On a cross
 # build the program runs under the emulator in TAXWEIGHT_EMULATOR.
-# Exit status: 0 passed, 1 failed.
+# Exit status: 0 passed, 1 failed, 77 skipped.
 set -u
 group=$1 exe=$2 source_dir=$3
 . "$(dirname "${BASH_SOURCE[0]}")/support/big_table.sh"
@@ -123,12 +132,14 @@ same-file)
   old_outputs
   ln -s chart.svg chart-link.svg
   ln answers.txt answers-link.txt
+  ln -s fresh.txt fresh-link.txt  # to a file that the run would create
   # The options, and the two outputs named as the table, the picture and the
   # answers come in a run.
   for pair in "-o table.txt --plot table.txt|-o table.txt and --plot table.txt" \
               "--plot new.svg --answers ./new.svg|--plot new.svg and --answers ./new.svg" \
               "--plot chart-link.svg -o chart.svg|-o chart.svg and --plot chart-link.svg" \
-              "--answers answers-link.txt --plot answers.txt|--plot answers.txt and --answers answers-link.txt"; do
+              "--answers answers-link.txt --plot answers.txt|--plot answers.txt and --answers answers-link.txt" \
+              "--plot fresh-link.txt -o fresh.txt|-o fresh.txt and --plot fresh-link.txt"; do
     read -ra options <<< "${pair%|*}"
     "${run[@]}" weigh "${options[@]}" data.csv > out 2> err
     status=$?
@@ -137,6 +148,29 @@ same-file)
     [ -s out ] && fail "$pair: something on standard output"
   done
   [ -e new.svg ] && fail "a refused run created new.svg"
+  [ -e fresh.txt ] && fail "a refused run created fresh.txt"
+  [ -L fresh-link.txt ] || fail "a refused run replaced the link fresh-link.txt"
+
+  # Standard output on a file that an output names too: that file, put in
+  # place after the run, would take the place of what standard output got.
+  "${run[@]}" weigh --plot chart.svg data.csv > chart.svg 2> err
+  status=$?
+  expect_run "--plot chart.svg > chart.svg" 2 \
+    "$(usage "standard output is --plot chart.svg: the picture would replace the table")"
+  [ -s chart.svg ] && fail "--plot chart.svg > chart.svg: something written"
+  for case in "--answers answers.txt|answers.txt|--answers answers.txt: the answers would replace the table" \
+              "-o table.txt --plot -|table.txt|-o table.txt: the table would replace the picture" \
+              "-o table.txt --answers -|table.txt|-o table.txt: the table would replace the answers" \
+              "--plot chart-link.svg|chart.svg|--plot chart-link.svg: the picture would replace the table" \
+              "--plot - -o answers-link.txt|answers.txt|-o answers-link.txt: the table would replace the picture"; do
+    old_outputs
+    IFS='|' read -r arguments file message <<< "$case"
+    read -ra options <<< "$arguments"
+    "${run[@]}" weigh "${options[@]}" data.csv >> "$file" 2> err
+    status=$?
+    expect_run "$arguments data.csv >> $file" 2 "$(usage "standard output is $message")"
+    expect_unchanged "$arguments >> $file" table.txt chart.svg answers.txt
+  done
   expect_no_temporary "refused runs" .
   ;;
 
@@ -168,14 +202,33 @@ kept)
     "taxweight: no_such_folder/chart.svg: cannot write the picture: No such file or directory"
   expect_unchanged "--plot into a missing folder" table.txt
 
+  name=$(head -c $(($(getconf NAME_MAX .) + 1)) /dev/zero | tr '\0' n)
+  "${run[@]}" weigh -o "$name" --plot chart.svg data.csv > out 2> err
+  status=$?
+  expect_run "-o a name longer than the folder takes" 2 \
+    "taxweight: $name: cannot write the table: File name too long"
+  expect_unchanged "-o a name longer than the folder takes" chart.svg
+
   mkdir sub_folder
   "${run[@]}" weigh --plot chart.svg --answers sub_folder data.csv > out 2> err
   status=$?
   expect_run "--answers naming a folder" 2 "taxweight: sub_folder: cannot write the answers: Is a directory"
   expect_unchanged "--answers naming a folder" chart.svg
 
+  # A loop of symbolic links leads to no file: none is made in its place.
+  ln -s loop-b.svg loop-a.svg
+  ln -s loop-a.svg loop-b.svg
+  "${run[@]}" weigh -o table.txt --plot loop-a.svg data.csv > out 2> err
+  status=$?
+  expect_run "--plot on a loop of symbolic links" 2 \
+    "taxweight: loop-a.svg: cannot write the picture: Too many levels of symbolic links"
+  [ -L loop-a.svg ] && [ -L loop-b.svg ] || fail "--plot loop-a.svg: a link of the loop was replaced"
+  expect_unchanged "--plot on a loop of symbolic links" table.txt
+  expect_no_temporary "--plot on a loop of symbolic links" .
+
   # The table of the example is 522 bytes: under a limit of 1024 bytes the
   # picture, of about 11,000, cannot be written.
+  old_outputs
   (ulimit -f 1; "${run[@]}" weigh -o table.txt --plot chart.svg data.csv > out 2> err)
   status=$?
   expect_run "ulimit -f 1" 2 "taxweight: chart.svg: cannot write the picture: File too large"
@@ -215,6 +268,49 @@ replaced)
   cmp -s chart.svg real/chart.svg || fail "--plot link.svg: its target is not the new picture"
   expect_no_temporary "--plot through a symbolic link" real
 
+  # A dangling link is written through, as the shell's > does: its target is
+  # made, the link stays, and the temporary file is beside the target. A
+  # relative target is taken from the link's folder.
+  ln -s new.svg real/dangling.svg
+  ln -s ../made.svg real/up.svg
+  for case in "real/dangling.svg|real/new.svg" "real/up.svg|made.svg" "dangling-abs.svg|$work/real/abs.svg"; do
+    IFS='|' read -r link made <<< "$case"
+    [ -L "$link" ] || ln -s "$made" "$link"
+    "${run[@]}" weigh -o table.txt --plot "$link" data.csv > out 2> err
+    status=$?
+    expect_run "--plot $link, a dangling link to $made" 0 ""
+    [ -L "$link" ] || fail "--plot $link: the link was replaced by a file"
+    cmp -s chart.svg "$made" || fail "--plot $link: $made is not the picture"
+  done
+  expect_no_temporary "--plot through a dangling link" real
+  expect_no_temporary "--plot through a dangling link" .
+
+  # Names up to the longest that the folder takes: the temporary file's name,
+  # 18 bytes longer, is cut short to fit.
+  longest=$(getconf NAME_MAX .)
+  accents=$(for ((i = 0; i < longest / 2; i++)); do printf '\303\251'; done)
+  for name in "$(head -c $((longest - 17)) /dev/zero | tr '\0' n)" \
+              "$(head -c "$longest" /dev/zero | tr '\0' n)" "$accents"; do
+    "${run[@]}" weigh -o "$name" data.csv > out 2> err
+    status=$?
+    expect_run "-o a name of ${#name} characters, $(printf %s "$name" | wc -c) bytes" 0 ""
+    cmp -s "$expected_table" "$name" || fail "-o a name of ${#name} characters: not the table"
+    rm -f "$name"
+  done
+  expect_no_temporary "long names" .
+  # A path a few bytes short of the longest the system takes: the temporary
+  # file's path would be too long, and its name is cut shorter still.
+  path_max=$(getconf PATH_MAX /)
+  deep=$work
+  while [ "${#deep}" -lt $((path_max - 200)) ]; do deep=$deep/$(head -c 100 /dev/zero | tr '\0' d); done
+  mkdir -p "$deep"
+  name=$(head -c $((path_max - 7 - ${#deep})) /dev/zero | tr '\0' n)
+  (cd "$deep" && "${run[@]}" weigh -o "$name" "$work/data.csv" > "$work/out" 2> "$work/err")
+  status=$?
+  expect_run "-o a path of $((${#deep} + 1 + ${#name})) bytes" 0 ""
+  cmp -s "$expected_table" "$deep/$name" || fail "-o a path of $((${#deep} + 1 + ${#name})) bytes: not the table"
+  expect_no_temporary "a long path" "$deep"
+
   "${run[@]}" weigh -o table2.txt --plot - data.csv > out 2> err
   status=$?
   expect_run "--plot -" 0 ""
@@ -239,15 +335,23 @@ replaced)
 signals)
   sigpipe=$((128 + $(kill -l PIPE))) sigkill=$((128 + $(kill -l KILL)))
   mkfifo fifo
+  # Signals that dump core end the run as the others do, without a core file.
+  ulimit -c 0
   # A run whose data file never ends: the temporary files are made, and the
-  # run waits for its data. Sends SIGNAL once they are there.
-  interrupted_run() {  # signal
+  # run waits for its data. Sends SIGNAL once they are there; first IGNORED,
+  # if given, which the run was started ignoring and so must go on.
+  interrupted_run() {  # signal [ignored]
+    local ignored=${2:-}
     sleep 60 > fifo &
     holder=$!
     # With job control the run does not ignore SIGINT, as a shell's
     # background command otherwise does: as on a terminal, for Ctrl-C.
     set -m
-    "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
+    if [ -n "$ignored" ]; then
+      (trap '' "$ignored"; exec "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err) &
+    else
+      "${run[@]}" weigh -o table.txt --plot chart.svg fifo > out 2> err &
+    fi
     local pid=$! tries
     set +m
     for ((tries = 0; tries < 400; tries++)); do
@@ -255,6 +359,11 @@ signals)
       sleep 0.05
     done
     [ "$tries" -lt 400 ] || fail "$1: no temporary files while the data is awaited"
+    if [ -n "$ignored" ]; then
+      kill -s "$ignored" "$pid"
+      sleep 0.2
+      kill -0 "$pid" 2> /dev/null || fail "SIG$ignored, ignored when the run began, ended it"
+    fi
     kill -s "$1" "$pid"
     { wait "$pid"; } 2> /dev/null  # without the shell's note of the signal
     local status=$?
@@ -263,7 +372,9 @@ signals)
     holder=
     return "$status"
   }
-  for signal in INT TERM HUP; do
+  # From the terminal, the system, a batch system's limits (SIGXCPU at
+  # ulimit -t), other programs, an abort.
+  for signal in INT TERM HUP QUIT XCPU USR1 USR2 ALRM VTALRM PROF ABRT RTMIN; do
     old_outputs
     interrupted_run "$signal"
     status=$?
@@ -271,6 +382,16 @@ signals)
     expect_run "SIG$signal while the data file is read" "$expected_status" ""
     expect_unchanged "SIG$signal" table.txt chart.svg
     expect_no_temporary "SIG$signal" .
+    find . -maxdepth 1 -name '.*.taxweight-*' -delete  # for the next run
+  done
+  for ignored in HUP USR1; do
+    old_outputs
+    interrupted_run TERM "$ignored"
+    status=$?
+    expect_run "SIG$ignored ignored from the start, then SIGTERM" "$((128 + $(kill -l TERM)))" ""
+    expect_unchanged "SIG$ignored ignored" table.txt chart.svg
+    expect_no_temporary "SIG$ignored ignored" .
+    find . -maxdepth 1 -name '.*.taxweight-*' -delete  # for the next run
   done
 
   old_outputs
@@ -291,6 +412,43 @@ signals)
   expect_run "a reader that goes away (| head -c 1)" "$sigpipe" ""
   expect_unchanged "| head -c 1" chart.svg answers.txt
   expect_no_temporary "| head -c 1" .
+  ;;
+
+owner)
+  # Another user, who is not root, replaces the files: a stranger's uid and
+  # gids, with no entry in the user database, that root takes with setpriv.
+  writer=54321 team=54322
+  if [ "$(id -u)" != 0 ] || ! command -v setpriv > /dev/null; then
+    echo "skipped: only root can run taxweight as another user here (with setpriv)"
+    exit 77
+  fi
+  as_writer=(setpriv --reuid "$writer" --regid "$writer" --groups "$team" --)
+  if ! "${as_writer[@]}" "${run[@]}" --version > /dev/null 2>&1; then
+    echo "skipped: taxweight cannot be run as user $writer (setpriv refused, or the build is out of reach)"
+    exit 77
+  fi
+  chmod 711 "$work"
+  mkdir shared
+  chown "$writer" shared
+  # The old file's owner and group, its mode, and the owner and group of the
+  # new file: root's group-writable file gets the writer as owner but keeps
+  # its group, of which the writer is a member; another group than the
+  # writer's cannot be kept.
+  for case in "0:$team 660 $writer:$team" "0:0 666 $writer:$writer"; do
+    read -r old mode new <<< "$case"
+    cp old.table shared/table.txt
+    chown "$old" shared/table.txt
+    chmod "$mode" shared/table.txt
+    "${as_writer[@]}" "${run[@]}" weigh -o shared/table.txt data.csv > out 2> err
+    status=$?
+    expect_run "$old $mode, replaced by $writer" 0 ""
+    cmp -s "$expected_table" shared/table.txt || fail "$old $mode: not the table of the example"
+    [ "$(stat -c %u:%g shared/table.txt)" = "$new" ] ||
+      fail "$old $mode: owned by $(stat -c %u:%g shared/table.txt), $new expected"
+    [ "$(stat -c %a shared/table.txt)" = "$mode" ] ||
+      fail "$old $mode: mode $(stat -c %a shared/table.txt), kept $mode expected"
+  done
+  expect_no_temporary "replaced by another user" shared
   ;;
 
 *)
