@@ -566,6 +566,31 @@ TEST(TableNotes, ANumericLookingColumnReadAsDiscrete) {
                   {{4, "\"9,7a\" in the column \"length\" is not a number: read as missing data"}});
 }
 
+// Species whose rows disagree: a note for each of the first five, in the
+// order of the study, then one that counts the rest, however many there are;
+// a species whose rows agree has none.
+TEST(TableNotes, RowsThatDisagreeAreNotedForTheFirstFiveSpecies) {
+  for (const int disagreeing : {5, 6, 10'000}) {
+    SCOPED_TRACE(disagreeing);
+    // Every species' red row, then every species' blue row but Apis's.
+    std::string red = "species,colour\nApis,red\n", blue;
+    for (int s = 1; s <= disagreeing; ++s) {
+      red += "Species " + std::to_string(s) + ",red\n";
+      blue += "Species " + std::to_string(s) + ",blue\n";
+    }
+    const Study study = read_bytes(red + blue);
+    std::vector<std::string> notes;
+    for (int s = 1; s <= 5; ++s)
+      notes.push_back("Species " + std::to_string(s) + ": rows disagree (red, blue)");
+    if (disagreeing > 5)
+      notes.push_back("and " + std::to_string(disagreeing - 5) +
+                      " more species with rows that disagree");
+    std::vector<std::int32_t> state_of(static_cast<std::size_t>(disagreeing) + 1, kDis);
+    state_of[0] = 0;
+    expect_discrete(study.characters[0], "colour", {"red"}, state_of, notes);
+  }
+}
+
 // One warning a forced-continuous column, at its first text, and the
 // warnings in the order of the file.
 TEST(TableNotes, WarningsOfForcedContinuousColumnsInFileOrder) {
