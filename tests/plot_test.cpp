@@ -202,6 +202,47 @@ std::vector<std::string> elements(const std::string& svg, const std::string& sta
   return found;
 }
 
+TEST(WeightsSvg, ABarThatSinglePrecisionDecidesIsMarkedAsInTheTextTable) {
+  // A residual mean square of 0 in single precision alone: every pair
+  // differs, D = 5; in double precision one pair of three is alike, D = 10/3.
+  // A second character whose D of double precision rounds to the same four
+  // decimals as its own: the legend gives both in full.
+  WeighedStudy study;
+  study.characters.push_back(weighed("wing", CharacterKind::continuous, 5.0f));
+  study.characters.back().d_in_double = 3.3333333f;
+  study.characters.push_back(weighed("tail", CharacterKind::continuous, 3.3333333f));
+  study.characters.back().d_in_double = 3.3333335f;
+  study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
+  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::vector<std::string> bars = elements(svg, "<rect class=\"bar\"");
+  ASSERT_EQ(bars.size(), 3u) << svg;
+  EXPECT_EQ(attribute(bars[0], "data-d-in-double"), "3.3333");
+  EXPECT_EQ(attribute(bars[0], "width"), "500.0");  // the method's D
+  EXPECT_EQ(attribute(bars[1], "data-d-in-double"), "3.3333");
+  EXPECT_EQ(bars[2].find("data-d-in-double"), std::string::npos) << bars[2];
+  EXPECT_NE(svg.find("<title>wing: D = 5.0000; in double precision D = 3.3333</title>"),
+            std::string::npos)
+      << svg;
+  // The mark after the D, and a line below the axis for each marked bar.
+  EXPECT_NE(svg.find(">5.0000*</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">3.3333*</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">2.5000</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">* single precision decides for wing: in double precision D = 3.3333</text>"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find(">* single precision decides for tail: in double precision D = 3.3333335 "
+                     "(3.3333333 in single)</text>"),
+            std::string::npos)
+      << svg;
+  EXPECT_EQ(count(svg, "single precision decides"), 2u);
+  // Nothing of it where no D is marked.
+  study.characters.resize(1);
+  study.characters[0].d_in_double = std::numeric_limits<float>::quiet_NaN();
+  const std::string plain = weights_svg(study, source_named("bees.csv"));
+  EXPECT_EQ(plain.find("double"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find('*'), std::string::npos) << plain;
+}
+
 TEST(WeightsSvg, EqualCountsTwoSpeciesDifferExactlyWhenTheirIntervalsDoNotMeet) {
   // LSD 1: A-B 0.5 and D-E 0.8 alike, B-C 1.5, C-D 2 and the rest differ.
   const std::vector<float> means = {10.0f, 10.5f, 12.0f, 14.0f, 14.8f};

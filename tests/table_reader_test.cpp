@@ -577,6 +577,31 @@ TEST(TableNotes, ANumericLookingColumnReadAsDiscrete) {
                   {{4, "\"9,7a\" in the column \"length\" is not a number: read as missing data"}});
 }
 
+// Species whose rows disagree: a note for each of the first five, in the
+// order of the study, then one that counts the rest, however many there are;
+// a species whose rows agree has none.
+TEST(TableNotes, RowsThatDisagreeAreNotedForTheFirstFiveSpecies) {
+  for (const int disagreeing : {5, 6, 10'000}) {
+    SCOPED_TRACE(disagreeing);
+    // Every species' red row, then every species' blue row but Apis's.
+    std::string red = "species,colour\nApis,red\n", blue;
+    for (int s = 1; s <= disagreeing; ++s) {
+      red += "Species " + std::to_string(s) + ",red\n";
+      blue += "Species " + std::to_string(s) + ",blue\n";
+    }
+    const Study study = read_bytes(red + blue);
+    std::vector<std::string> notes;
+    for (int s = 1; s <= 5; ++s)
+      notes.push_back("Species " + std::to_string(s) + ": rows disagree (red, blue)");
+    if (disagreeing > 5)
+      notes.push_back("and " + std::to_string(disagreeing - 5) +
+                      " more species with rows that disagree");
+    std::vector<std::int32_t> state_of(static_cast<std::size_t>(disagreeing) + 1, kDis);
+    state_of[0] = 0;
+    expect_discrete(study.characters[0], "colour", {"red"}, state_of, notes);
+  }
+}
+
 // One warning a forced-continuous column, at its first text, and the
 // warnings in the order of the file.
 TEST(TableNotes, WarningsOfForcedContinuousColumnsInFileOrder) {
@@ -825,13 +850,57 @@ TEST(TableFaults, EachWithItsLine) {
       {"species,a\nApis,1\0\n"s, 2, "the file is not text: it holds a NUL byte"},
       {"\xff\xfes\0p\0"s, 1, "the file is UTF-16 text: save the table as UTF-8 CSV"},
       {"species,a\nApis,\"" + std::string(std::size_t{2} << 20, 'x') + "\"\n", 2,
-       "a field longer than 1 MiB (is a quote left open?)"},
+       "a field longer than 1 MiB"},
       {"species,a\n\nApis,\"\n" + std::string(std::size_t{2} << 20, 'x'), 3,
        "a field longer than 1 MiB (is a quote left open?)"},
   };
   for (const Fault& fault : faults) {
     SCOPED_TRACE(fault.table.substr(0, 60));
     expect_fault(fault);
+  }
+}
+
+// A field of exactly 1 MiB is read, one of a byte more refused at the line
+// where it begins, quoted or not, however it is read. Only a quote that the
+// file never closes is asked after.
+TEST(TableFaults, FieldLimitAtItsByte) {
+  const std::size_t limit = datafile::table::kMaxFieldBytes;
+  const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+  const std::string head = "species,a\nApis,1\n";
+  const std::string tail = "\nBombus,2\n";
+  const std::string longer = "a field longer than 1 MiB";
+  const Fault cases[] = {
+      {head + "Vespa," + x(limit) + tail, 0, ""},
+      {head + "Vespa," + x(limit + 1) + tail, 3, longer},
+      {head + "Vespa,\"" + x(limit) + "\"" + tail, 0, ""},
+      {head + "Vespa,\"" + x(limit + 1) + "\"" + tail, 3, longer},
+      // Blanks around a quoted field are not part of it.
+      {head + "Vespa,  \"" + x(limit) + "\"  " + tail, 0, ""},
+      // Over lines, and far over the limit: closed, at the file's end too.
+      {head + "Vespa,\"\n" + x(limit) + "\r\n" + x(limit) + "\"" + tail, 3, longer},
+      {head + "Vespa,\"" + x(3 * limit) + "\"", 3, longer},
+      {head + "Vespa,\"" + x(3 * limit) + "\"\"\"" + tail, 3, longer},
+      // What comes after a field over the limit is not looked at.
+      {head + "Vespa,\"" + x(2 * limit) + "\"y" + tail, 3, longer},
+      {head + "Vespa,\"" + x(2 * limit) + "\"" + std::string(limit, ' ') + tail, 3, longer},
+      // Never closed.
+      {head + "Vespa,\"" + x(limit) + tail + x(limit) + tail, 3,
+       "a field longer than 1 MiB (is a quote left open?)"},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.table.substr(c.table.size() - 12));
+    for (const ScanTuning& tuning : every_way()) {
+      const Outcome outcome = read_outcome(c.table, {}, tuning);
+      EXPECT_EQ(outcome.failed, c.line != 0);
+      EXPECT_EQ(outcome.line, c.line);
+      EXPECT_EQ(outcome.message, c.message);
+      if (!outcome.failed) {
+        ASSERT_EQ(outcome.study.characters.size(), 1u);
+        const std::vector<std::string>& states = outcome.study.characters[0].discrete.states;
+        ASSERT_EQ(states.size(), 3u);
+        EXPECT_EQ(states[1], x(limit));
+      }
+    }
   }
 }
 

@@ -128,18 +128,45 @@ TEST(WeighNotes, WhereSinglePrecisionDecidesTheDegree) {
             "double; rounding-sensitive: in double precision D = 5.0000");
 }
 
-TEST(WeighNotes, ANaNFromOverflowIsFlagged) {
-  // Squares near 1e40 leave the float range: the residual mean square is
-  // inf - inf = NaN, the lsd NaN, no pair alike, D = 5. In double precision
-  // the mean square is 4 (0.5e20)^2 / 2 = 5e39, the lsd 5.91 sqrt(5e39 / 2)
-  // = 2.955e20, above the difference of the means (2e20): D = 0.
-  const CharacterWeight w = weigh_one({"A", "B"}, continuous({{1e20f, 2e20f}, {3e20f, 4e20f}}));
-  ASSERT_TRUE(w.weighed);
-  EXPECT_EQ(w.d, 5.0f);
-  EXPECT_EQ(w.d_in_double, 0.0f);
-  EXPECT_EQ(joined_notes(w),
-            "rounding-sensitive: residual mean square nan in single precision, 5e+39 in double; "
-            "rounding-sensitive: in double precision D = 0.0000");
+TEST(WeighNotes, AnAnalysisThatOverflowsSinglePrecisionIsNotWeighed) {
+  // Squares beyond 3.4e38 are infinite in single precision. Near 1e20 the
+  // grand sum of squares and the correction (grand sum squared over N) are
+  // both infinite and the total sum of squares inf - inf = NaN: the residual
+  // mean square and the lsd are NaN, no pair would be alike, D 5. At +-1e20
+  // the sums cancel: a correction of 0, an infinite residual sum of squares
+  // and mean square, an infinite lsd, every pair alike, D 0. Neither D says
+  // anything of the species.
+  const std::string overflow =
+      "the analysis of variance overflows single precision: the residual mean square is ";
+  struct Case {
+    std::vector<std::vector<float>> species;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {{{1e20f, 2e20f}, {3e20f, 4e20f}}, {overflow + "not a number"}},
+      {{{1e20f, -1e20f}, {2e20f, -2e20f}}, {overflow + "infinite"}},
+      // Unequal counts, by the Tukey-Kramer form: the same NaN.
+      {{{1e20f, 2e20f, 3e20f}, {4e20f, 5e20f}},
+       {overflow + "not a number",
+        "specimens per species 2\xE2\x80\x93"
+        "3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notes.front());
+    Study study;
+    study.species = {"A", "B"};
+    study.characters.push_back(continuous(c.species));
+    WeighOptions options;
+    options.fixed_q = 5.91f;
+    const WeighedStudy weighed = weigh_study(study, options);
+    EXPECT_FALSE(weighed.all_weighed());  // so --strict fails
+    const CharacterWeight& w = weighed.characters[0];
+    EXPECT_FALSE(w.weighed);
+    EXPECT_TRUE(std::isnan(w.d));
+    EXPECT_TRUE(std::isnan(w.weights.wd));
+    EXPECT_EQ(w.grade, -1);
+    EXPECT_TRUE(std::isnan(w.d_in_double));
+    EXPECT_EQ(w.notes, c.notes);
+  }
 }
 
 TEST(WeighNotes, TheSameWeightsOnAnyNumberOfThreads) {

@@ -155,6 +155,32 @@ TEST(WeighStudy, SaysWhereSinglePrecisionDecides) {
       << joined_notes(c);
 }
 
+// A wing measured in steps of the least float, u = 2^-149 = 1.4e-45: Apis 7u
+// and 9u, Bombus 8u and 10u, Melipona 20u and 22u, and the colour of
+// three_species. In single precision the squares (near 1e-89) are 0, so is
+// the residual mean square and the lsd, and the means 8u, 9u and 21u all
+// differ: D = 5. In double precision each measurement is u from its mean:
+// the mean square 6u^2 / 3 = 2u^2 = 2^-297 = 3.927e-90, the lsd 5.91
+// sqrt(2u^2 / 2 (1/2 + 1/2)) = 5.91u, Apis and Bombus alike: D = 5 (1 - 2/6).
+Study least_float_study() {
+  const auto u = [](int steps) { return std::ldexp(static_cast<float>(steps), -149); };
+  Study study = three_species();
+  study.characters = {continuous("wing", {{u(7), u(9)}, {u(8), u(10)}, {u(20), u(22)}}),
+                      study.characters[1]};
+  return study;
+}
+
+TEST(WeighStudy, AMeanSquareOf0InSinglePrecisionAloneIsRoundingSensitive) {
+  const CharacterWeight wing = weigh_study(least_float_study(), fixed_q(5.91f)).characters[0];
+  ASSERT_TRUE(wing.weighed);
+  EXPECT_EQ(wing.d, 5.0f);
+  EXPECT_EQ(wing.lsd, 0.0f);
+  EXPECT_EQ(bits(wing.d_in_double), 0x40555555u);  // 10/3
+  EXPECT_EQ(joined_notes(wing),
+            "rounding-sensitive: residual mean square 0 in single precision, 3.927e-90 in double; "
+            "rounding-sensitive: in double precision D = 3.3333");
+}
+
 TEST(WeighStudy, NamesThePairNearestTheLeastSignificantDifference) {
   // q = 4: dms = 4 * sqrt(0.5) / sqrt(2) = 2 exactly, the first pair's
   // difference: 0.00% of the LSD.
@@ -222,6 +248,8 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"specimens\": 2,\n"
             "    \"q\": 5.91,\n"
             "    \"D\": 3.3333333,\n"
+            "    \"single_precision_decides\": false,\n"
+            "    \"D_in_double\": null,\n"
             "    \"grade\": \"Discriminative character\",\n"
             "    \"WD\": 4.333333,\n"
             "    \"WA\": 2.666667,\n"
@@ -230,10 +258,30 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
   EXPECT_NE(
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
                 "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
-                "    \"D\": 1.6666666,\n    \"grade\": \"Aggregative character\",\n"
+                "    \"D\": 1.6666666,\n    \"single_precision_decides\": false,\n"
+                "    \"D_in_double\": null,\n    \"grade\": \"Aggregative character\",\n"
                 "    \"WD\": 2.6666665,\n    \"WA\": 4.3333335,\n"),
       std::string::npos)
       << json;
+}
+
+TEST(Exports, JsonSaysWhereSinglePrecisionDecides) {
+  // The wing of least_float_study: D = 5, in double precision 5 (1 - 2/6).
+  const nlohmann::ordered_json records = nlohmann::ordered_json::parse(
+      json_table(weigh_study(least_float_study(), fixed_q(5.91f)), {}));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["D"], 5.0f);
+  EXPECT_EQ(records[0]["single_precision_decides"], true);
+  EXPECT_EQ(bits(records[0]["D_in_double"].get<float>()), 0x40555555u);  // 10/3
+  EXPECT_EQ(records[1]["single_precision_decides"], false);
+  EXPECT_EQ(records[1]["D_in_double"], nullptr);
+  // Every record has the same keys, in the same order.
+  std::vector<std::vector<std::string>> keys;
+  for (const auto& record : records) {
+    keys.emplace_back();
+    for (auto it = record.begin(); it != record.end(); ++it) keys.back().push_back(it.key());
+  }
+  EXPECT_EQ(keys[0], keys[1]);
 }
 
 TEST(Exports, JsonReplacesInvalidUtf8) {

@@ -40,6 +40,19 @@ void not_weighed(CharacterWeight& w, std::string reason) {
   w.notes.insert(w.notes.begin(), std::move(reason));
 }
 
+// A residual mean square that is a NaN or an infinity: the squares of the
+// measurements (beyond 1.8e19) or their sums overflow single precision, and
+// every pair of means then differs (a NaN least significant difference) or
+// none does (an infinite one). Such a D says nothing of the species: the
+// character is not weighed.
+bool overflowed(CharacterWeight& w, float residual_mean_square) {
+  if (std::isfinite(residual_mean_square)) return false;
+  not_weighed(w,
+              "the analysis of variance overflows single precision: the residual mean square is " +
+                  std::string(std::isnan(residual_mean_square) ? "not a number" : "infinite"));
+  return true;
+}
+
 void set_degree(CharacterWeight& w, float d) {
   w.weighed = true;
   w.d = d;
@@ -183,6 +196,7 @@ void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
   std::vector<float> sums(m.species.size()), means(m.species.size());
   const methods::MeasuredCharacter character{species, specimens, w.q, m.rows};
   const methods::ContinuousDegree r = methods::continuous_degree(character, sums, means);
+  if (overflowed(w, r.residual_mean_square)) return;
   w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
   set_degree(w, r.d);
   spread_means(w, m, means);
@@ -198,6 +212,7 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
   std::vector<float> sums(m.species.size()), means(m.species.size());
   const methods::UnequalCountsCharacter character{w.q, m.rows};
   const methods::UnequalCountsDegree r = methods::unequal_counts_degree(character, sums, means);
+  if (overflowed(w, r.residual_mean_square)) return;
   std::vector<std::int32_t> counts;
   for (const std::span<const float> row : m.rows)
     counts.push_back(static_cast<std::int32_t>(row.size()));

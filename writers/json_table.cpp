@@ -31,6 +31,10 @@ Json weight_record(const CharacterWeight& c) {
   record["specimens"] = continuous && c.specimens >= 0 ? Json(c.specimens) : Json(nullptr);
   record["q"] = number_or_null(continuous && c.weighed, c.q);
   record["D"] = number_or_null(c.weighed, c.d);
+  // The text table's mark: the D of double precision where it differs.
+  const bool decides = single_precision_decides(c);
+  record["single_precision_decides"] = decides;
+  record["D_in_double"] = number_or_null(decides, c.d_in_double);
   const std::string grade = grade_text(c);
   record["grade"] = grade.empty() ? Json(nullptr) : Json(grade);
   record["WD"] = number_or_null(c.weighed, c.weights.wd);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "text/number_text.h"
+
 namespace taxweight::datafile {
 
 std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, RowOrder order) {
@@ -36,6 +38,16 @@ std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Compar
   std::vector<std::size_t> order(study.species.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   return order;
+}
+
+bool single_precision_decides(const CharacterWeight& c) {
+  return c.weighed && !std::isnan(c.d_in_double);
+}
+
+std::string d_in_double_text(const CharacterWeight& c) {
+  const std::string in_double = text::fixed_text(c.d_in_double, 4);
+  if (in_double != text::fixed_text(c.d, 4)) return in_double;
+  return text::shortest_text(c.d_in_double) + " (" + text::shortest_text(c.d) + " in single)";
 }
 
 std::string grade_text(const CharacterWeight& c) {

@@ -25,6 +25,17 @@ std::string design_count(const CharacterWeight& c);
 // has no such order.
 std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Comparisons& compared);
 
+// Whether single precision decides the D of a weighed character: the same
+// analysis in double precision gives another (CharacterWeight::d_in_double).
+// The text table marks such a D with "*", the picture its bar, and the JSON
+// says so.
+bool single_precision_decides(const CharacterWeight& c);
+
+// The D of double precision of such a character, with four decimals, or with
+// more when four do not tell it from the D of the method: "5.0000",
+// "3.3333335 (3.3333333 in single)".
+std::string d_in_double_text(const CharacterWeight& c);
+
 // The grade of a weighed character, or empty.
 std::string grade_text(const CharacterWeight& c);
 

@@ -26,6 +26,8 @@ constexpr std::size_t kLabelChars = 40;  // longer names are cut at a word, with
 constexpr double kPanelRow = 18.0;
 constexpr const char* kGrey = "#444444";
 constexpr const char* kQuiet = "#666666";
+// The mark after a D that single precision decides, as in the text table.
+constexpr const char* kDoubleMark = "*";
 
 double columns(std::string_view text) { return static_cast<double>(text::character_count(text)); }
 
@@ -131,23 +133,32 @@ void bar_row(Canvas& canvas, const CharacterWeight& c, double x0, double y) {
   const std::string d = text::fixed_text(c.d, 4);
   const std::string left_out =
       c.left_out > 0 ? std::to_string(c.left_out) + " species left out" : std::string();
-  canvas.svg.element("rect",
-                     {{"class", "bar"},
-                      {"data-d", d},
-                      {"x", x0},
-                      {"y", y + (ChartLayout::kRow - ChartLayout::kBar) / 2},
-                      {"width", length},
-                      {"height", ChartLayout::kBar},
-                      {"fill", colour_of(c.kind)}},
-                     {}, c.name + ": D = " + d + (left_out.empty() ? "" : "; " + left_out));
+  Attributes bar = {{"class", "bar"}, {"data-d", d}};
+  std::string tooltip = c.name + ": D = " + d;
+  // A D that single precision decides: marked as in the text table, the D of
+  // double precision on the bar and in its tooltip.
+  const bool marked = single_precision_decides(c);
+  if (marked) {
+    bar.emplace_back("data-d-in-double", text::fixed_text(c.d_in_double, 4));
+    tooltip += "; in double precision D = " + d_in_double_text(c);
+  }
+  if (!left_out.empty()) tooltip += "; " + left_out;
+  bar.insert(bar.end(), {{"x", x0},
+                         {"y", y + (ChartLayout::kRow - ChartLayout::kBar) / 2},
+                         {"width", length},
+                         {"height", ChartLayout::kBar},
+                         {"fill", colour_of(c.kind)}});
+  canvas.svg.element("rect", bar, {}, tooltip);
   const double after = x0 + length + 4;
-  text(canvas, after, y + 16, d, 11);
+  const std::string shown_d = marked ? d + kDoubleMark : d;
+  text(canvas, after, y + 16, shown_d, 11);
   if (!left_out.empty()) {
     const std::string shown = "(" + left_out + ")";
-    text(canvas, after + kSmallWidth * 7, y + 16, shown, 11, remark);
-    canvas.widen(after + kSmallWidth * (7 + columns(shown)) + 12);
+    const double gap = marked ? 8 : 7;  // past the D and its mark
+    text(canvas, after + kSmallWidth * gap, y + 16, shown, 11, remark);
+    canvas.widen(after + kSmallWidth * (gap + columns(shown)) + 12);
   }
-  canvas.widen(after + kSmallWidth * columns(d) + 12);
+  canvas.widen(after + kSmallWidth * columns(shown_d) + 12);
 }
 
 // The axis of D under the bars, 0 to 5.
@@ -157,6 +168,19 @@ void axis_of_d(Canvas& canvas, double x0, double bottom) {
     const double x = x0 + ChartLayout::kScale * d;
     rule(canvas, x, bottom, x, bottom + 5);
     text(canvas, x, bottom + 18, std::to_string(d), 11, {{"text-anchor", "middle"}});
+  }
+}
+
+// Below the axis, a line for each bar marked: the D of double precision.
+void double_legend(Canvas& canvas, const std::vector<const CharacterWeight*>& rows) {
+  for (const CharacterWeight* c : rows) {
+    if (!single_precision_decides(*c)) continue;
+    const std::string line = std::string(kDoubleMark) + " single precision decides for " +
+                             text::cut_name(c->name, kLabelChars).shown +
+                             ": in double precision D = " + d_in_double_text(*c);
+    text(canvas, 8, canvas.height, line, 11, {{"class", "double-precision"}, {"fill", kGrey}});
+    canvas.widen(16 + kSmallWidth * columns(line));
+    canvas.height += 16;
   }
 }
 
@@ -174,6 +198,7 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
   axis_of_d(canvas, x0, bottom);
   canvas.widen(x0 + 5 * ChartLayout::kScale + 24);
   canvas.height = bottom + 40;
+  double_legend(canvas, rows);
 }
 
 // ---- The panels of the measured characters -----------------------------------

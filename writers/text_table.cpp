@@ -56,10 +56,6 @@ std::string label(std::string_view name, const WriteOptions& options) {
   return options.wide ? safe : text::cut_name(safe, kLabelColumns).shown;
 }
 
-bool single_precision_decides(const CharacterWeight& c) {
-  return c.weighed && !std::isnan(c.d_in_double);
-}
-
 // With `marks`, every D has a mark or a blank after it, so that the decimal
 // points stay in line.
 std::vector<std::string> weight_row(const CharacterWeight& c, const WriteOptions& options,
@@ -80,16 +76,10 @@ std::vector<std::string> weight_row(const CharacterWeight& c, const WriteOptions
 }
 
 // The line below the table for a D that single precision decides: the D of
-// double precision, with more digits when four decimals do not tell them
-// apart.
+// double precision.
 std::string double_footer(const CharacterWeight& c, const WriteOptions& options) {
-  std::string in_double = text::fixed_text(c.d_in_double, 4);
-  if (in_double == text::fixed_text(c.d, 4)) {
-    in_double =
-        text::shortest_text(c.d_in_double) + " (" + text::shortest_text(c.d) + " in single)";
-  }
   return std::string(kDoubleMark) + " single precision decides for " + label(c.name, options) +
-         ": in double precision D = " + in_double + "\n";
+         ": in double precision D = " + d_in_double_text(c) + "\n";
 }
 
 // The first line of a character's section: its least significant difference,

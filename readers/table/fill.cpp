@@ -12,6 +12,9 @@ namespace taxweight::datafile::table {
 namespace {
 
 constexpr std::size_t kListedDisagreements = 5;  // texts named in a note of rows that disagree
+// Species given a note of rows that disagree, the rest counted in one note:
+// the first five, as the notes of the species left out name them.
+constexpr std::size_t kNamedDisagreements = 5;
 constexpr std::int32_t kNone = -1;
 constexpr std::int32_t kDisagrees = -2;
 
@@ -34,32 +37,45 @@ std::vector<std::int32_t> species_ids(const IdArray& ids, ToId to_id, const Tabl
   return state;
 }
 
-// The notes of the species whose rows disagree: their texts in row order.
+// The notes of the first species whose rows disagree, their texts in row
+// order, and how many more there are.
 template <typename IdArray, typename ToId>
 void disagreement_notes(Character& character, const IdArray& ids, ToId to_id,
                         const TextDictionary& texts, const std::vector<std::int32_t>& state,
                         const TableData& data, const Study& study) {
-  const std::size_t species = state.size();
-  std::vector<std::vector<std::int32_t>> listed(species);
+  // The species named: the index of each in `listed`, or kNone.
+  std::vector<std::int32_t> named(state.size(), kNone);
+  std::size_t disagreeing = 0;
+  for (std::size_t s = 0; s < state.size(); ++s) {
+    if (state[s] != kDisagrees) continue;
+    if (disagreeing < kNamedDisagreements) named[s] = static_cast<std::int32_t>(disagreeing);
+    ++disagreeing;
+  }
+  std::vector<std::vector<std::int32_t>> listed(std::min(disagreeing, kNamedDisagreements));
   ids.for_each([&](std::size_t row, auto raw) {
     const std::int32_t id = to_id(raw);
-    const auto s = static_cast<std::size_t>(data.species_of_row[row]);
-    if (id == kMissingId || state[s] != kDisagrees) return;
-    std::vector<std::int32_t>& list = listed[s];
+    const std::int32_t at = named[static_cast<std::size_t>(data.species_of_row[row])];
+    if (id == kMissingId || at == kNone) return;
+    std::vector<std::int32_t>& list = listed[static_cast<std::size_t>(at)];
     if (list.size() <= kListedDisagreements &&
         std::find(list.begin(), list.end(), id) == list.end()) {
       list.push_back(id);
     }
   });
-  for (std::size_t s = 0; s < species; ++s) {
-    if (state[s] != kDisagrees) continue;
+  for (std::size_t s = 0; s < state.size(); ++s) {
+    if (named[s] == kNone) continue;
+    const std::vector<std::int32_t>& list = listed[static_cast<std::size_t>(named[s])];
     std::string note = study.species[s] + ": rows disagree (";
-    for (std::size_t i = 0; i < listed[s].size() && i < kListedDisagreements; ++i) {
+    for (std::size_t i = 0; i < list.size() && i < kListedDisagreements; ++i) {
       if (i > 0) note += ", ";
-      note += texts.text(listed[s][i]);
+      note += texts.text(list[i]);
     }
-    if (listed[s].size() > kListedDisagreements) note += ", ...";
+    if (list.size() > kListedDisagreements) note += ", ...";
     character.notes.push_back(note + ")");
+  }
+  if (disagreeing > kNamedDisagreements) {
+    character.notes.push_back("and " + std::to_string(disagreeing - kNamedDisagreements) +
+                              " more species with rows that disagree");
   }
 }
 

@@ -26,9 +26,13 @@ namespace {
 // libcsv grows a field's buffer through this; refusing beyond the limit
 // makes it stop with an error instead of buffering a gigabyte line.
 // One growth step beyond the limit, so that a field of exactly the limit
-// still fits.
+// still fits, with the closing quote and blanks libcsv holds until the
+// field ends; a field that ends within the step is refused at its end.
 constexpr std::size_t kGrowthStep = 1024;
 constexpr std::size_t kFieldBuffer = kMaxFieldBytes + kGrowthStep;
+
+constexpr const char* kLongField = "a field longer than 1 MiB";
+constexpr const char* kLongFieldOpen = "a field longer than 1 MiB (is a quote left open?)";
 
 void* limited_realloc(void* buffer, std::size_t size) {
   if (size > kFieldBuffer) return nullptr;
@@ -324,11 +328,11 @@ void TableScanner::feed(const char* data, std::size_t size) {
     const bool ends_line = end < size;
     const std::size_t piece = ends_line ? end + 1 : size;
     line_bytes_ += piece;
-    if (line_bytes_ > kMaxLineBytes) fail(line_, "a line longer than 16 MiB");
+    if (line_bytes_ > kMaxLineBytes) fail_after_long_field(line_, "a line longer than 16 MiB");
     if (const void* nul = std::memchr(data, '\0', piece); nul != nullptr) {
       // Its faults come first.
       parse(data, static_cast<std::size_t>(static_cast<const char*>(nul) - data));
-      fail(line_, "the file is not text: it holds a NUL byte");
+      fail_after_long_field(line_, "the file is not text: it holds a NUL byte");
     }
     parse(data, piece);
     if (end > 0) after_cr_ = false;
@@ -369,6 +373,10 @@ void TableScanner::on_row(int /*terminator*/, void* data) {
 }
 
 void TableScanner::csv_field(std::string_view raw) {
+  // The end of a field libcsv passed over (pass_over_long_field): its quote
+  // was closed.
+  if (long_field_line_ != 0) fail(long_field_line_, kLongField);
+  if (raw.size() > kMaxFieldBytes) fail(line_of(raw), kLongField);
   CsvRow& row = *csv_row_;
   const std::int64_t line = line_of(raw);
   if (row.found == 0) csv_row_line_ = line;
@@ -425,25 +433,58 @@ void TableScanner::csv_row() {
 }
 
 void TableScanner::parse(const char* data, std::size_t size) {
-  const std::size_t parsed = csv_parse(parser_.get(), data, size, on_field, on_row, this);
-  if (failure_) std::rethrow_exception(failure_);
-  if (parsed != size || csv_error(parser_.get()) != CSV_SUCCESS) parser_failure();
+  for (;;) {
+    const std::size_t parsed = csv_parse(parser_.get(), data, size, on_field, on_row, this);
+    if (failure_) std::rethrow_exception(failure_);
+    if (parsed == size && csv_error(parser_.get()) == CSV_SUCCESS) return;
+    if (!pass_over_long_field()) parser_failure();
+    data += parsed;
+    size -= parsed;
+  }
+}
+
+// libcsv's buffer is full inside a quoted field: the field is over 1 MiB,
+// but whether its quote is closed shows only where the field ends, or at
+// the end of the file. libcsv goes on over the rest of the field, its
+// buffer emptied each time it is full, down to what it takes back at the
+// field's end: a closing quote and the blanks after it (`spaces`; none
+// inside the quotes).
+bool TableScanner::pass_over_long_field() {
+  csv_parser& parser = *parser_;
+  if (csv_error(&parser) != CSV_ENOMEM || parser.quoted == 0 ||
+      csv_get_buffer_size(&parser) + kGrowthStep <= kFieldBuffer) {
+    return false;
+  }
+  if (long_field_line_ == 0) {
+    long_field_line_ = line_of(
+        std::string_view(reinterpret_cast<const char*>(parser.entry_buf), parser.entry_pos));
+  }
+  // A megabyte of blanks after the closing quote: the quote is closed.
+  if (parser.spaces + 1 >= parser.entry_pos) fail(long_field_line_, kLongField);
+  parser.entry_pos = parser.spaces + 1;
+  parser.status = CSV_SUCCESS;
+  return true;
+}
+
+void TableScanner::fail_after_long_field(std::int64_t line, const std::string& what) const {
+  fail(long_field_line_ != 0 ? long_field_line_ : line, long_field_line_ != 0 ? kLongField : what);
 }
 
 void TableScanner::parser_failure() {
   if (csv_error(parser_.get()) == CSV_EPARSE) {
-    fail(line_,
-         "a misplaced quote: a field that holds quotes must be quoted whole, its quotes doubled");
+    fail_after_long_field(
+        line_,
+        "a misplaced quote: a field that holds quotes must be quoted whole, its quotes doubled");
   }
   if (csv_get_buffer_size(parser_.get()) + kGrowthStep <= kFieldBuffer) throw std::bad_alloc();
   const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf),
                                parser_->entry_pos);
-  fail(line_of(field), parser_->quoted != 0 ? "a field longer than 1 MiB (is a quote left open?)"
-                                            : "a field longer than 1 MiB");
+  fail(line_of(field), kLongField);  // not in quotes (pass_over_long_field)
 }
 
 void TableScanner::finish() {
   if (csv_fini(parser_.get(), on_field, on_row, this) != 0) {
+    if (long_field_line_ != 0) fail(long_field_line_, kLongFieldOpen);
     const std::string_view field(reinterpret_cast<const char*>(parser_->entry_buf),
                                  parser_->entry_pos);
     fail(line_of(field), "a quoted field is not closed");

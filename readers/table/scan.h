@@ -109,6 +109,10 @@ class TableScanner {
   void csv_row();
   void feed(const char* data, std::size_t size);
   void parse(const char* data, std::size_t size);
+  bool pass_over_long_field();
+  // The fault `what` on `line`, or the field over 1 MiB before it that
+  // libcsv is passing over.
+  [[noreturn]] void fail_after_long_field(std::int64_t line, const std::string& what) const;
   [[noreturn]] void parser_failure();
   [[noreturn]] void fail(std::int64_t line, const std::string& what) const;
   std::int64_t line_of(std::string_view field) const;
@@ -133,6 +137,8 @@ class TableScanner {
   bool csv_mid_row_ = false;       // libcsv is inside a quoted field that spans lines
   std::uint64_t bytes_ = 0;        // bytes read, the byte-order mark not counted
   std::size_t line_bytes_ = 0;     // of the line being fed to libcsv, so far
+  // Where a quoted field over 1 MiB that libcsv passes over begins; 0 for none.
+  std::int64_t long_field_line_ = 0;
   static constexpr std::size_t kNotSought = static_cast<std::size_t>(-1);
   std::size_t quote_at_ = kNotSought;  // the next quote at or after a position, or the size
   std::size_t nul_at_ = kNotSought;    // the same for a NUL byte
