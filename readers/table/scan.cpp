@@ -14,7 +14,7 @@
 #include <new>
 #include <thread>
 
-#include "pool/split_workers.h"
+#include "pool/worker_pool.h"
 #include "readers/table/cells.h"
 #include "study/data_file_error.h"
 #include "study/file_head.h"
@@ -258,39 +258,41 @@ void TableScanner::split_region(std::string_view text) {
     begin = end;
   }
   if (batches_.size() < pieces.size()) batches_.resize(pieces.size());
+  // What else stops a piece's splitting (an allocation) the pool carries
+  // to the caller, in the order of the pieces.
   const auto split = [&](std::size_t i) {
-    RowBatch& batch = batches_[i];
-    batch.clear();
-    try {
-      split_lines(pieces[i], rows_layout_, batch);
-    } catch (...) {
-      batch.failure = std::current_exception();
-    }
+    batches_[i].clear();
+    split_lines(pieces[i], rows_layout_, batches_[i]);
   };
   const auto take = [&](std::size_t i) {
     deliver(batches_[i], line_);
     line_ += batches_[i].line_ends;
   };
-  const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(tuning_.jobs), pieces.size());
-  if (threads <= 1) {
+  if (WorkerPool* const threads = pool()) {
+    threads->run(pieces.size(), split, take);
+  } else {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       split(i);
       take(i);
     }
-  } else {
-    if (!workers_)
-      workers_ = std::make_unique<SplitWorkers>(static_cast<std::size_t>(tuning_.jobs) - 1);
-    workers_->run(pieces.size(), split, take);
   }
   after_cr_ = text.back() == '\r';
   last_line_by_csv_ = false;
 }
 
+// The pool to split on: the one given, or the scanner's own of `jobs`
+// threads; none for one thread.
+WorkerPool* TableScanner::pool() {
+  if (tuning_.pool == nullptr && tuning_.jobs > 1 && !own_pool_) {
+    own_pool_ = std::make_unique<WorkerPool>(static_cast<std::size_t>(tuning_.jobs) - 1);
+  }
+  WorkerPool* const threads = tuning_.pool != nullptr ? tuning_.pool : own_pool_.get();
+  return threads != nullptr && threads->threads_wanted() > 1 ? threads : nullptr;
+}
+
 // Rows to the sink, their lines made the file's by adding `base`, then the
 // batch's fault.
 void TableScanner::deliver(RowBatch& batch, std::int64_t base) {
-  if (batch.failure) std::rethrow_exception(batch.failure);
   if (base != 0) {
     for (std::int64_t& line : batch.lines) line += base;
     for (std::int64_t& line : batch.cell_lines) line += base;

@@ -19,6 +19,10 @@
 
 struct csv_parser;
 
+namespace taxweight::datafile {
+class WorkerPool;
+}
+
 namespace taxweight::datafile::table {
 
 // Columns in a row, the species column included.
@@ -58,6 +62,9 @@ struct ScanTuning {
   bool split_directly = true;             // false: every line through libcsv
   std::int32_t jobs = 1;                  // threads that split lines, the caller's included
   std::size_t piece_bytes = kPieceBytes;  // lines split as one batch, about
+  // The threads to split lines on, in place of `jobs`: the run's, shared
+  // with the weighing.
+  WorkerPool* pool = nullptr;
 };
 
 // What takes the rows of one reading.
@@ -71,8 +78,6 @@ class RowSink {
   // Rows in file order, with the file's lines and without a fault.
   virtual void rows(const RowBatch& batch) = 0;
 };
-
-class SplitWorkers;
 
 // One reading of the table from the current position of `input`, handing
 // its rows to a sink (whatever the sink throws ends the reading).
@@ -104,6 +109,7 @@ class TableScanner {
   std::size_t process(const char* data, std::size_t size, bool ended);
   std::size_t next_special(const char* data, std::size_t from, std::size_t size);
   void split_region(std::string_view text);
+  WorkerPool* pool();
   void deliver(RowBatch& batch, std::int64_t base);
   void csv_field(std::string_view raw);
   void csv_row();
@@ -120,10 +126,10 @@ class TableScanner {
   RowSink* sink_ = nullptr;
   std::unique_ptr<csv_parser> parser_;
   std::unique_ptr<CsvRow> csv_row_;
-  std::unique_ptr<SplitWorkers> workers_;
-  std::vector<RowBatch> batches_;  // of the pieces of a region
-  RowBatch csv_batch_;             // the row libcsv has just ended
-  std::exception_ptr failure_;     // thrown inside a libcsv callback, thrown again outside
+  std::unique_ptr<WorkerPool> own_pool_;  // of `jobs` threads, when no pool is given
+  std::vector<RowBatch> batches_;         // of the pieces of a region
+  RowBatch csv_batch_;                    // the row libcsv has just ended
+  std::exception_ptr failure_;            // thrown inside a libcsv callback, thrown again outside
   RowLayout rows_layout_;
 
   std::int64_t line_ = 1;          // the line of the next byte

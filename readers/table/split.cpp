@@ -19,7 +19,6 @@ void RowBatch::clear() {
   cell_lines.clear();
   line_ends = 0;
   fault.reset();
-  failure = nullptr;
 }
 
 std::string no_species_fault(const RowLayout& layout) {

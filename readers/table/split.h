@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,7 +47,6 @@ struct RowBatch {
   std::vector<std::int64_t> cell_lines;
   std::int64_t line_ends = 0;  // in the piece: the line after it is line_ends
   std::optional<RowFault> fault;
-  std::exception_ptr failure;  // anything else that stopped the splitting
 
   std::size_t rows() const { return lines.size(); }
   void clear();

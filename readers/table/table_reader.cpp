@@ -274,4 +274,10 @@ Study read_table(DataInput& input, const TableOptions& options) {
   return table::read_table_tuned(input, options, tuning);
 }
 
+Study read_table(DataInput& input, const TableOptions& options, WorkerPool& pool) {
+  table::ScanTuning tuning;
+  tuning.pool = &pool;
+  return table::read_table_tuned(input, options, tuning);
+}
+
 }  // namespace taxweight::datafile
