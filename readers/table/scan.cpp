@@ -268,25 +268,28 @@ void TableScanner::split_region(std::string_view text) {
     deliver(batches_[i], line_);
     line_ += batches_[i].line_ends;
   };
-  if (WorkerPool* const threads = pool()) {
-    threads->run(pieces.size(), split, take);
-  } else {
+  WorkerPool* const threads = pool();
+  if (threads == nullptr || pieces.size() == 1) {  // each batch taken whole while it is at hand
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       split(i);
       take(i);
+      sink_->fill_columns(nullptr);
     }
+  } else {  // the pieces split on every thread, then the region's columns filled on every thread
+    const auto split_by_columns = [&](std::size_t i) {
+      split(i);
+      batches_[i].by_columns();  // while the batch is in this thread's cache
+    };
+    threads->run(pieces.size(), split_by_columns, take);
+    sink_->fill_columns(threads);
   }
   after_cr_ = text.back() == '\r';
   last_line_by_csv_ = false;
 }
 
-// The pool to split on: the one given, or the scanner's own of `jobs`
-// threads; none for one thread.
-WorkerPool* TableScanner::pool() {
-  if (tuning_.pool == nullptr && tuning_.jobs > 1 && !own_pool_) {
-    own_pool_ = std::make_unique<WorkerPool>(static_cast<std::size_t>(tuning_.jobs) - 1);
-  }
-  WorkerPool* const threads = tuning_.pool != nullptr ? tuning_.pool : own_pool_.get();
+// The pool to split on; none for one thread.
+WorkerPool* TableScanner::pool() const {
+  WorkerPool* const threads = tuning_.pool;
   return threads != nullptr && threads->threads_wanted() > 1 ? threads : nullptr;
 }
 
@@ -422,6 +425,7 @@ void TableScanner::csv_row() {
     csv_batch_.clear();
     add_row(cells.data(), row.lines.data(), csv_row_line_, rows_layout_, csv_batch_);
     deliver(csv_batch_, 0);  // its lines are the file's already
+    sink_->fill_columns(nullptr);
   }
   row.clear();
 }
