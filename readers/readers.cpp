@@ -25,7 +25,7 @@ std::string read_all(DataInput& input) {
   return content;
 }
 
-Study read_nexus_input(DataInput& input, const TableOptions&) {
+Study read_nexus_input(DataInput& input, const TableOptions&, WorkerPool&) {
   return read_nexus(read_all(input));
 }
 
@@ -39,7 +39,7 @@ bool is_workbook(std::string_view head) {
   return head.starts_with(kZip) || head.starts_with(kCompoundFile);
 }
 
-Study refuse_workbook(DataInput& input, const TableOptions&) {
+Study refuse_workbook(DataInput& input, const TableOptions&, WorkerPool&) {
   const std::string_view head = input.peek(kHeadBytes);
   std::string what;
   if (head.starts_with(kCompoundFile)) {
@@ -63,7 +63,11 @@ const std::array<Reader, 3> kReaders = {{
      read_nexus_input,
      {}},
     {"spreadsheet workbook", is_workbook, refuse_workbook, kTableOptions},
-    {"specimen table", [](std::string_view) { return true; }, read_table, kTableOptions},
+    {"specimen table", [](std::string_view) { return true; },
+     [](DataInput& input, const TableOptions& options, WorkerPool& pool) {
+       return read_table(input, options, pool);
+     },
+     kTableOptions},
 }};
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "pool/worker_pool.h"
 #include "readers/table/table_options.h"
 #include "study/byte_source.h"
 #include "study/study.h"
@@ -17,7 +18,8 @@ struct Reader {
   // Whether the reader takes a file that opens with `head`; the last row
   // takes every file.
   bool (*claims)(std::string_view head);
-  Study (*read)(DataInput& input, const TableOptions& options);
+  // On the threads of `pool` where the reader can share its work.
+  Study (*read)(DataInput& input, const TableOptions& options, WorkerPool& pool);
   // The options of the command line that change how this reader reads.
   std::span<const std::string_view> options;
 

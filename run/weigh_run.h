@@ -23,7 +23,9 @@ struct WeighOutcome {
   std::string answers;       // with WeighRequest::answers; empty when no character fits
   std::vector<std::string> answers_left_out;  // the characters the answers leave out, and why
   // What the readers let pass, one line each ("FILE:LINE: warning: text"), in
-  // file order.
+  // file order; first, when fewer threads than asked for could be started,
+  // the line that says so ("warning: 3 of 15 threads could not be started:
+  // weighing on 12").
   std::vector<std::string> warnings;
 };
 

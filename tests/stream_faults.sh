@@ -23,6 +23,13 @@
 # memory-limit        under address-space limits (`ulimit -v`) from ample down
 #                     to too small for the tables: a full run, or one line
 #                     "taxweight: out of memory" and status 2, never an abort.
+# weigh-memory-limit  the same for taxweight weigh -o FILE on several threads
+#                     (--pairs --jobs 4, where the weighing's threads run out
+#                     of memory), with nothing left in the folder by a run
+#                     that fails; and --jobs 15 under limits too small for 15
+#                     threads' stacks: the run goes on with those started,
+#                     saying how many it lacks in one warning line, or ends
+#                     out of memory.
 #
 # A third argument skips the group with that reason. On a cross build the
 # program runs under the emulator in TAXWEIGHT_EMULATOR.
@@ -226,6 +233,78 @@ memory-limit)
   done
   echo "complete runs down to ulimit -v ${lowest_complete:-none}, then $out_of_memory out of memory"
   [ "$out_of_memory" -gt 0 ] || fail "no address-space limit gave '$message'"
+  ;;
+
+weigh-memory-limit)
+  # 800 species of 5 specimens, 5 characters: 180 KB of rows in several
+  # pieces, and 40 MB of differing pairs.
+  specimen_table 800 5 5 > "$work/specimens.csv"
+  mkdir "$work/run"
+  # Runs taxweight weigh in a folder that holds the table only, under
+  # `ulimit -v LIMIT`; sets status, and leaves standard error in err and
+  # what the folder holds besides the table in left.
+  weigh_limited() {  # LIMIT OPTION...
+    local limit=$1
+    shift
+    rm -rf "$work/run" && mkdir "$work/run" && cp "$work/specimens.csv" "$work/run/"
+    (cd "$work/run" && ulimit -v "$limit" &&
+      "${run[@]}" weigh specimens.csv "$@" -o out.txt > /dev/null 2> "$work/err")
+    status=$?
+    left=$(cd "$work/run" && ls -A | grep -vx 'specimens.csv\|out.txt')
+  }
+  # Judges one limited run against the complete table of weights in
+  # $work/expected: a complete run (standard error empty, or the one line
+  # of the threads that could not be started), or out of memory with the
+  # folder as it was. Sets verdict: complete, out-of-memory, or other.
+  judge() {  # LIMIT
+    verdict=other
+    if [ -n "$left" ]; then
+      fail "ulimit -v $1: status $status left behind: $left"
+    elif [ "$status" = 0 ] && cmp -s "$work/expected" "$work/run/out.txt" &&
+      { [ ! -s "$work/err" ] || grep -qxE "$thread_warning" "$work/err"; } &&
+      [ "$(wc -l < "$work/err")" -le 1 ]; then
+      verdict=complete
+    elif [ "$status" = 2 ] && [ "$(cat "$work/err")" = 'taxweight: out of memory' ] &&
+      [ ! -e "$work/run/out.txt" ]; then
+      verdict=out-of-memory
+    fi
+  }
+  thread_warning='taxweight: warning: [0-9]+ of 15 threads could not be started: weighing on [0-9]+'
+
+  "${run[@]}" weigh "$work/specimens.csv" --pairs --q 4.0 --jobs 1 -o "$work/expected"
+  check "weigh --pairs, no limit" $? 0
+  complete=0 out_of_memory=0
+  for ((limit = 400000; limit >= 20000; limit -= 20000)); do
+    weigh_limited "$limit" --pairs --q 4.0 --jobs 4
+    judge "$limit"
+    case $verdict in
+    complete) complete=$((complete + 1)) ;;
+    out-of-memory) out_of_memory=$((out_of_memory + 1)) ;;
+    *)
+      if grep -qE 'terminate|bad_alloc|taxweight' "$work/err" || [ "$out_of_memory" -eq 0 ]; then
+        fail "--jobs 4, ulimit -v $limit: status $status: $(head -c 200 "$work/err")"
+      else
+        echo "ok: --jobs 4, ulimit -v $limit and below: too small to start (status $status)"
+        break
+      fi
+      ;;
+    esac
+  done
+  echo "--pairs --jobs 4: $complete complete runs, $out_of_memory out of memory"
+  [ "$complete" -gt 0 ] || fail "--jobs 4: no address-space limit gave a complete run"
+  [ "$out_of_memory" -gt 0 ] || fail "--jobs 4: no address-space limit gave 'out of memory'"
+
+  "${run[@]}" weigh "$work/specimens.csv" --q 4.0 --jobs 1 -o "$work/expected"
+  check "weigh, no limit" $? 0
+  fewer=0
+  for limit in 120000 100000 80000 60000 40000; do
+    weigh_limited "$limit" --q 4.0 --jobs 15
+    judge "$limit"
+    [ "$verdict" = other ] && fail "--jobs 15, ulimit -v $limit: status $status: $(head -c 200 "$work/err")"
+    [ "$verdict" = complete ] && [ -s "$work/err" ] && fewer=$((fewer + 1))
+  done
+  echo "--jobs 15: $fewer complete runs on fewer threads"
+  [ "$fewer" -gt 0 ] || fail "--jobs 15: no limit left the run fewer threads than asked for"
   ;;
 
 *)

@@ -4,9 +4,9 @@
 // continuous one on the species that have at least one measurement, by the
 // method when every such species has the same number of them and by the
 // Tukey-Kramer form of the test when they differ. Characters are weighed on
-// several threads when asked; each character's arithmetic runs on one
-// thread in the order of the file, so the result does not depend on their
-// number.
+// the threads of the run's pool, one character a task; each character's
+// arithmetic runs on one thread in the order of the file, so the result does
+// not depend on their number.
 #include "weigh/weigh.h"
 
 #include <algorithm>
@@ -18,7 +18,6 @@
 #include <mutex>
 #include <numeric>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "methods/continuous_analysis.h"
@@ -26,6 +25,7 @@
 #include "methods/letter_groups.h"
 #include "methods/pair_lsd.h"
 #include "methods/unequal_counts.h"
+#include "pool/worker_pool.h"
 #include "studentized/studentized_range.h"
 #include "weigh/notes.h"
 
@@ -282,30 +282,27 @@ CharacterWeight weigh_character(const Study& study, const Character& c, const We
 
 }  // namespace
 
-WeighedStudy weigh_study(const Study& study, const WeighOptions& options) {
+WeighedStudy weigh_study(const Study& study, const WeighOptions& options, WorkerPool& pool) {
   WeighedStudy result;
   result.species = study.species;
   result.block_title = study.block_title;
   result.character_blocks = study.character_blocks;
   result.characters.resize(study.characters.size());
   TableValues table(options.alpha);
-  // A simple work queue: each thread takes the next character not yet taken.
-  std::atomic<std::size_t> next{0}, done{0};
-  const auto work = [&] {
-    for (std::size_t i; (i = next++) < study.characters.size();) {
-      result.characters[i] = weigh_character(study, study.characters[i], options, table);
-      const std::size_t finished = ++done;
-      if (options.progress) options.progress(finished, study.characters.size());
-    }
-  };
-  const auto threads = static_cast<std::size_t>(std::max(options.jobs, 1));
-  {
-    std::vector<std::jthread> helpers;
-    for (std::size_t t = 1; t < std::min(threads, study.characters.size()); ++t)
-      helpers.emplace_back(work);
-    work();
-  }
+  std::atomic<std::size_t> done{0};
+  pool.run(study.characters.size(), [&](std::size_t i) {
+    result.characters[i] = weigh_character(study, study.characters[i], options, table);
+    const std::size_t finished = ++done;
+    if (options.progress) options.progress(finished, study.characters.size());
+  });
   return result;
+}
+
+WeighedStudy weigh_study(const Study& study, const WeighOptions& options) {
+  const std::size_t threads =
+      std::min(static_cast<std::size_t>(std::max(options.jobs, 1)), study.characters.size());
+  WorkerPool pool(threads > 1 ? threads - 1 : 0);
+  return weigh_study(study, options, pool);
 }
 
 }  // namespace taxweight::datafile

@@ -16,6 +16,8 @@
 
 namespace taxweight::datafile {
 
+class WorkerPool;
+
 struct WeighOptions {
   // The table value q of the Tukey test for every continuous character; else
   // the upper `alpha` point of the studentized range for its design.
@@ -35,5 +37,10 @@ struct WeighOptions {
 // Every character of `study`, in its order. Characters that the methods
 // cannot weigh are kept, not weighed, with the reason as their first note.
 WeighedStudy weigh_study(const Study& study, const WeighOptions& options);
+
+// The same on the threads of `pool`, the run's, in place of options.jobs.
+// What a character's weighing throws (std::bad_alloc) is thrown here, once
+// no character is being weighed.
+WeighedStudy weigh_study(const Study& study, const WeighOptions& options, WorkerPool& pool);
 
 }  // namespace taxweight::datafile

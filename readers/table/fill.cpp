@@ -3,7 +3,10 @@
 // of forced-continuous columns.
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "pool/worker_pool.h"
 #include "readers/table/table_data.h"
 #include "text/name_text.h"
 
@@ -191,40 +194,61 @@ void fill_discrete(Character& character, Column& column, const TableData& data,
   looks_numeric_note(character, column, data);
 }
 
-std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
-  std::vector<std::size_t> second;
+namespace {
+
+// Character `c` from its column, which it then lets go of (but for a second
+// reading); the warning of a forced-continuous column, if any.
+std::optional<Warning> fill_character(std::size_t c, TableData& data, Study& study,
+                                      const std::vector<std::size_t>& rows_of) {
+  Column& column = data.columns[c];
+  Character& character = study.characters[c];
   const std::optional<CharacterKind> forced = data.options.forced_kind;
+  const std::uint32_t field = data.layout.characters[c];
+  std::optional<Warning> warning;
+  character.name = data.names[field];
+  if (character.name.empty()) character.name = "column " + std::to_string(field + 1);
+  switch (column.mode) {
+    case Mode::texts: fill_discrete(character, column, data, study); break;
+    case Mode::measurements:
+      if (forced == CharacterKind::continuous || (!forced && data.repeated)) {
+        fill_continuous(character, column, data, study, rows_of);
+        if (column.dropped > 0) warning = dropped_warning(column, character.name);
+      } else {
+        fill_discrete(character, column, data,
+                      study);  // its texts were kept: no species came twice
+      }
+      break;
+    case Mode::second_reading: character.kind = CharacterKind::discrete; break;
+  }
+  if (column.mode != Mode::second_reading) {
+    column.drop_values();
+    column.drop_texts();
+  }
+  return warning;
+}
+
+}  // namespace
+
+std::vector<std::size_t> fill_characters(TableData& data, Study& study, WorkerPool* pool) {
   std::vector<std::size_t> rows_of(data.grouped ? study.species.size() : 0);
   data.species_of_row.for_each([&rows_of](std::size_t, std::int32_t s) {
     if (!rows_of.empty()) ++rows_of[static_cast<std::size_t>(s)];
   });
-  study.characters.resize(data.columns.size());
-  for (std::size_t c = 0; c < data.columns.size(); ++c) {
-    Column& column = data.columns[c];
-    Character& character = study.characters[c];
-    const std::uint32_t field = data.layout.characters[c];
-    character.name = data.names[field];
-    if (character.name.empty()) character.name = "column " + std::to_string(field + 1);
-    switch (column.mode) {
-      case Mode::texts: fill_discrete(character, column, data, study); break;
-      case Mode::measurements:
-        if (forced == CharacterKind::continuous || (!forced && data.repeated)) {
-          fill_continuous(character, column, data, study, rows_of);
-          if (column.dropped > 0) study.warnings.push_back(dropped_warning(column, character.name));
-        } else {
-          fill_discrete(character, column, data,
-                        study);  // its texts were kept: no species came twice
-        }
-        break;
-      case Mode::second_reading:
-        character.kind = CharacterKind::discrete;
-        second.push_back(c);
-        break;
-    }
-    if (column.mode != Mode::second_reading) {
-      column.drop_values();
-      column.drop_texts();
-    }
+  const std::size_t characters = data.columns.size();
+  study.characters.resize(characters);
+  // Each character from its own column, on any thread; the warnings and the
+  // second reading in the order of the columns.
+  std::vector<std::optional<Warning>> warnings(characters);
+  const auto fill = [&](std::size_t c) { warnings[c] = fill_character(c, data, study, rows_of); };
+  if (pool != nullptr) {
+    pool->run(characters, fill);
+  } else {
+    for (std::size_t c = 0; c < characters; ++c) fill(c);
+  }
+  std::vector<std::size_t> second;
+  for (std::size_t c = 0; c < characters; ++c) {
+    if (warnings[c]) study.warnings.push_back(std::move(*warnings[c]));
+    if (data.columns[c].mode == Mode::second_reading) second.push_back(c);
   }
   std::stable_sort(study.warnings.begin(), study.warnings.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });

@@ -14,7 +14,7 @@
 #include <new>
 #include <thread>
 
-#include "pool/split_workers.h"
+#include "pool/worker_pool.h"
 #include "readers/table/cells.h"
 #include "study/data_file_error.h"
 #include "study/file_head.h"
@@ -262,39 +262,44 @@ void TableScanner::split_region(std::string_view text) {
     begin = end;
   }
   if (batches_.size() < pieces.size()) batches_.resize(pieces.size());
+  // What else stops a piece's splitting (an allocation) the pool carries
+  // to the caller, in the order of the pieces.
   const auto split = [&](std::size_t i) {
-    RowBatch& batch = batches_[i];
-    batch.clear();
-    try {
-      split_lines(pieces[i], rows_layout_, batch);
-    } catch (...) {
-      batch.failure = std::current_exception();
-    }
+    batches_[i].clear();
+    split_lines(pieces[i], rows_layout_, batches_[i]);
   };
   const auto take = [&](std::size_t i) {
     deliver(batches_[i], line_);
     line_ += batches_[i].line_ends;
   };
-  const std::size_t threads =
-      std::min<std::size_t>(static_cast<std::size_t>(tuning_.jobs), pieces.size());
-  if (threads <= 1) {
+  WorkerPool* const threads = pool();
+  if (threads == nullptr || pieces.size() == 1) {  // each batch taken whole while it is at hand
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       split(i);
       take(i);
+      sink_->fill_columns(nullptr);
     }
-  } else {
-    if (!workers_)
-      workers_ = std::make_unique<SplitWorkers>(static_cast<std::size_t>(tuning_.jobs) - 1);
-    workers_->run(pieces.size(), split, take);
+  } else {  // the pieces split on every thread, then the region's columns filled on every thread
+    const auto split_by_columns = [&](std::size_t i) {
+      split(i);
+      batches_[i].by_columns();  // while the batch is in this thread's cache
+    };
+    threads->run(pieces.size(), split_by_columns, take);
+    sink_->fill_columns(threads);
   }
   after_cr_ = text.back() == '\r';
   last_line_by_csv_ = false;
 }
 
+// The pool to split on; none for one thread.
+WorkerPool* TableScanner::pool() const {
+  WorkerPool* const threads = tuning_.pool;
+  return threads != nullptr && threads->threads_wanted() > 1 ? threads : nullptr;
+}
+
 // Rows to the sink, their lines made the file's by adding `base`, then the
 // batch's fault.
 void TableScanner::deliver(RowBatch& batch, std::int64_t base) {
-  if (batch.failure) std::rethrow_exception(batch.failure);
   if (base != 0) {
     for (std::int64_t& line : batch.lines) line += base;
     for (std::int64_t& line : batch.cell_lines) line += base;
@@ -428,6 +433,7 @@ void TableScanner::csv_row() {
     csv_batch_.clear();
     add_row(cells.data(), row.lines.data(), csv_row_line_, rows_layout_, csv_batch_);
     deliver(csv_batch_, 0);  // its lines are the file's already
+    sink_->fill_columns(nullptr);
   }
   row.clear();
 }

@@ -19,6 +19,10 @@
 
 struct csv_parser;
 
+namespace taxweight::datafile {
+class WorkerPool;
+}
+
 namespace taxweight::datafile::table {
 
 // Columns in a row, the species column included.
@@ -56,8 +60,11 @@ Layout detect_layout(DataInput& input);
 struct ScanTuning {
   std::size_t block_bytes = kReadBytes;   // read at a time; a longer line goes through libcsv
   bool split_directly = true;             // false: every line through libcsv
-  std::int32_t jobs = 1;                  // threads that split lines, the caller's included
+  std::int32_t jobs = 1;                  // threads that read, the caller's included
   std::size_t piece_bytes = kPieceBytes;  // lines split as one batch, about
+  // The threads that split lines and fill columns: the run's, shared with
+  // the weighing; else read_table_tuned starts a pool of `jobs` threads.
+  WorkerPool* pool = nullptr;
 };
 
 // What takes the rows of one reading.
@@ -68,11 +75,15 @@ class RowSink {
   // layout's species field and characters (the rest is filled in already);
   // throws DataFileError for columns that cannot be chosen.
   virtual void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) = 0;
-  // Rows in file order, with the file's lines and without a fault.
+  // Rows in file order, with the file's lines and without a fault: what
+  // must be taken row after row. The batch stays as it is until the next
+  // call of fill_columns.
   virtual void rows(const RowBatch& batch) = 0;
+  // Takes the rest of the batches handed to rows() since the last call, a
+  // column at a time: on the threads of `pool`, or on the caller's when
+  // there is none. Each column's cells in file order, whatever the threads.
+  virtual void fill_columns(WorkerPool* /*pool*/) {}
 };
-
-class SplitWorkers;
 
 // One reading of the table from the current position of `input`, handing
 // its rows to a sink (whatever the sink throws ends the reading).
@@ -104,6 +115,7 @@ class TableScanner {
   std::size_t process(const char* data, std::size_t size, bool ended);
   std::size_t next_special(const char* data, std::size_t from, std::size_t size);
   void split_region(std::string_view text);
+  WorkerPool* pool() const;
   void deliver(RowBatch& batch, std::int64_t base);
   void csv_field(std::string_view raw);
   void csv_row();
@@ -124,7 +136,6 @@ class TableScanner {
   RowSink* sink_ = nullptr;
   std::unique_ptr<csv_parser> parser_;
   std::unique_ptr<CsvRow> csv_row_;
-  std::unique_ptr<SplitWorkers> workers_;
   std::vector<RowBatch> batches_;  // of the pieces of a region
   RowBatch csv_batch_;             // the row libcsv has just ended
   std::exception_ptr failure_;     // thrown inside a libcsv callback, thrown again outside

@@ -19,7 +19,23 @@ void RowBatch::clear() {
   cell_lines.clear();
   line_ends = 0;
   fault.reset();
-  failure = nullptr;
+  column_values.clear();
+}
+
+void RowBatch::by_columns() {
+  const std::size_t n = rows();
+  const std::size_t characters = n == 0 ? 0 : values.size() / n;
+  column_values.resize(values.size());
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t c = 0; c < characters; ++c)
+      column_values[c * n + r] = values[r * characters + c];
+  }
+}
+
+std::pair<const float*, std::size_t> RowBatch::character_values(std::size_t c) const {
+  const std::size_t n = rows();
+  if (!column_values.empty()) return {column_values.data() + c * n, 1};
+  return {values.data() + c, n == 0 ? 0 : values.size() / n};
 }
 
 std::string no_species_fault(const RowLayout& layout) {

@@ -7,10 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace taxweight::datafile::table {
@@ -48,10 +48,18 @@ struct RowBatch {
   std::vector<std::int64_t> cell_lines;
   std::int64_t line_ends = 0;  // in the piece: the line after it is line_ends
   std::optional<RowFault> fault;
-  std::exception_ptr failure;  // anything else that stopped the splitting
+  // The values again, a character's rows after each other, when the batch
+  // is filled in a column at a time on several threads (by_columns): then
+  // each column reads its values from one stretch of memory.
+  std::vector<float> column_values;
 
   std::size_t rows() const { return lines.size(); }
   void clear();
+  // Fills column_values from values.
+  void by_columns();
+  // Character c's values, row after row: where the first row's is, and
+  // the distance from one row's to the next.
+  std::pair<const float*, std::size_t> character_values(std::size_t c) const;
 };
 
 // What a row is, from what its cells showed: `found` fields, whether any

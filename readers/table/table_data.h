@@ -31,6 +31,10 @@
 #include "readers/table/table_options.h"
 #include "study/study.h"
 
+namespace taxweight::datafile {
+class WorkerPool;
+}
+
 namespace taxweight::datafile::table {
 
 inline constexpr std::int32_t kMissingId = -1;
@@ -98,8 +102,9 @@ struct TableData {
 
 // The characters from the columns of the first reading, their notes, and
 // the warnings of the forced-continuous columns; the indices of the
-// characters that need the second reading.
-std::vector<std::size_t> fill_characters(TableData& data, Study& study);
+// characters that need the second reading. A column at a time on the threads
+// of `pool`, when there is one; the study is the same either way.
+std::vector<std::size_t> fill_characters(TableData& data, Study& study, WorkerPool* pool);
 
 // A discrete character from a column's text ids, when they are all there.
 void fill_discrete(Character& character, Column& column, const TableData& data, const Study& study);

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "pool/worker_pool.h"
 #include "readers/table/cells.h"
 #include "readers/table/columns.h"
 #include "readers/table/scan.h"
@@ -50,37 +52,63 @@ class FirstReading final : public RowSink {
     }
   }
 
-  // The species of every row first, then each column down the batch: a
-  // column's cells in row order, as the file has them. The one thing a row's
-  // species tells the columns, that some species has come twice, reaches
-  // each column at that row.
+  // The species of every row, in file order; the columns are filled down
+  // the batch later (fill_columns). The one thing a row's species tells
+  // the columns, that some species has come twice, reaches each column at
+  // that row.
   void rows(const RowBatch& batch) override {
-    const std::size_t characters = data_.columns.size();
-    const std::size_t stride = characters + 1;
     const std::size_t rows = batch.rows();
+    const std::size_t stride = data_.columns.size() + 1;
     std::size_t repeat_row = data_.repeated ? 0 : rows;
     for (std::size_t r = 0; r < rows; ++r) {
       species(batch.cells[r * stride], batch.lines[r]);
       if (data_.repeated && repeat_row == rows) repeat_row = r;
     }
-    for (std::size_t c = 0; c < characters; ++c) {
-      Column& column = data_.columns[c];
-      const float* const values = batch.values.data() + c;
-      for (std::size_t r = 0; r < rows; ++r) {
-        if (r == repeat_row) after_repeat(column);
-        const float value = values[r * characters];
-        if (column.mode == Mode::measurements && column.ids == Ids::none && !std::isnan(value)) {
-          column.values.push_back(value);  // the common cell
-          ++column.measured;
-          continue;
-        }
-        cell(column, value, batch.cells[r * stride + 1 + c], cell_line(batch, r, characters, c),
-             r >= repeat_row);
-      }
+    pending_.push_back({&batch, repeat_row});
+  }
+
+  // Each column down the batches in file order, so that its cells come in
+  // row order as the file has them, whichever thread fills it.
+  void fill_columns(WorkerPool* pool) override {
+    const auto fill = [this](std::size_t c) {
+      for (const Pending& pending : pending_) fill_column(c, *pending.batch, pending.repeat_row);
+    };
+    if (pool != nullptr) {
+      pool->run(data_.columns.size(), fill);
+    } else {
+      for (std::size_t c = 0; c < data_.columns.size(); ++c) fill(c);
     }
+    pending_.clear();
   }
 
  private:
+  // A batch whose species are taken and whose columns are not yet filled,
+  // and its first row by which some species has come twice (its rows when
+  // none).
+  struct Pending {
+    const RowBatch* batch;
+    std::size_t repeat_row;
+  };
+
+  // Column `c`'s cells of one batch.
+  void fill_column(std::size_t c, const RowBatch& batch, std::size_t repeat_row) {
+    const std::size_t characters = data_.columns.size();
+    const std::size_t stride = characters + 1;
+    Column& column = data_.columns[c];
+    const auto [values, step] = batch.character_values(c);
+    for (std::size_t r = 0; r < batch.rows(); ++r) {
+      if (r == repeat_row) after_repeat(column);
+      const float value = values[r * step];
+      if (column.mode == Mode::measurements && column.ids == Ids::none && !std::isnan(value)) {
+        column.values.push_back(value);  // the common cell
+        ++column.measured;
+        continue;
+      }
+      cell(column, value, batch.cells[r * stride + 1 + c], cell_line(batch, r, characters, c),
+           r >= repeat_row);
+    }
+  }
+
   void species(std::string_view name, std::int64_t line) {
     if (last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)]) {
       data_.species_of_row.push_back(last_species_);  // the row's species is the last row's
@@ -178,6 +206,7 @@ class FirstReading final : public RowSink {
   TableData& data_;
   Study& study_;
   std::int32_t last_species_ = -1;
+  std::vector<Pending> pending_;
 };
 
 // The second reading, for the columns whose texts were dropped: the same
@@ -235,7 +264,14 @@ void without_second_reading(TableData& data, Study& study, const std::vector<std
 
 }  // namespace
 
-Study read_table_tuned(DataInput& input, const TableOptions& options, const ScanTuning& tuning) {
+Study read_table_tuned(DataInput& input, const TableOptions& options, const ScanTuning& given) {
+  ScanTuning tuning = given;
+  std::optional<WorkerPool> own_pool;  // of `jobs` threads, when none is given
+  if (tuning.pool == nullptr && tuning.jobs > 1) {
+    tuning.pool = &own_pool.emplace(static_cast<std::size_t>(tuning.jobs) - 1);
+  }
+  WorkerPool* const threads =
+      tuning.pool != nullptr && tuning.pool->threads_wanted() > 1 ? tuning.pool : nullptr;
   const Layout layout = detect_layout(input);
   Study study;
   TableData data(options);
@@ -245,7 +281,7 @@ Study read_table_tuned(DataInput& input, const TableOptions& options, const Scan
     scanner.run(first);
   }
   data.spellings.release();
-  const std::vector<std::size_t> second = fill_characters(data, study);
+  const std::vector<std::size_t> second = fill_characters(data, study, threads);
   if (second.empty()) return study;
 
   if (!input.rewind()) {
@@ -271,6 +307,12 @@ Study read_table(DataInput& input, const TableOptions& options) {
   tuning.jobs = options.jobs > 0
                     ? options.jobs
                     : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+  return table::read_table_tuned(input, options, tuning);
+}
+
+Study read_table(DataInput& input, const TableOptions& options, WorkerPool& pool) {
+  table::ScanTuning tuning;
+  tuning.pool = &pool;
   return table::read_table_tuned(input, options, tuning);
 }
 

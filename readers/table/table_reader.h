@@ -13,6 +13,8 @@
 
 namespace taxweight::datafile {
 
+class WorkerPool;
+
 // The study of the table on `input`: a header row, then one row per specimen
 // (or per species). The species column names the species; every other
 // column chosen is a character named by its header cell ("column N" when
@@ -55,5 +57,8 @@ namespace taxweight::datafile {
 // UTF-16 text, a field over 1 MiB, a line of the file, a header or a row
 // over 16 MiB, or more than 65,536 columns.
 Study read_table(DataInput& input, const TableOptions& options);
+
+// The same on the threads of `pool`, the run's, in place of options.jobs.
+Study read_table(DataInput& input, const TableOptions& options, WorkerPool& pool);
 
 }  // namespace taxweight::datafile

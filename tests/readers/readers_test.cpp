@@ -44,7 +44,8 @@ TEST(Readers, AWorkbookIsNamedWithHowToSaveItAsATable) {
     DataInput input(source, "data");
     const Reader& reader = choose_reader(input);
     try {
-      reader.read(input, TableOptions{});
+      WorkerPool pool(0);
+      reader.read(input, TableOptions{}, pool);
       ADD_FAILURE() << "read: " << c.message;
     } catch (const DataFileError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
