@@ -1,0 +1,216 @@
+// The statistics beside the weights: a design small enough to work by hand,
+// and R's own figures (summary(aov), TukeyHSD, car::leveneTest with the
+// median, per-group summaries) for two of its data sets, equal and unequal
+// counts (tests/data/r_datasets/export_statistics.R).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "statistics/resampling.h"
+#include "statistics/summaries.h"
+#include "statistics/tukey_pairs.h"
+#include "studentized/studentized_range.h"
+
+namespace taxweight::statistics {
+namespace {
+
+// Two species of three specimens, 1 2 3 and 4 5 6: means 2 and 5, a
+// within-species sum of squares of 2 + 2 on 4 degrees of freedom (mean
+// square 1), a between-species one of 3 (1.5^2 + 1.5^2) = 13.5 on 1. With
+// two means F = t^2 and Q = sqrt(2) |t|, so both p-values are the
+// two-sided tail of Student's t on 4 degrees of freedom at sqrt(13.5),
+// 1 - t (t^2 + 6) / (t^2 + 4)^(3/2).
+TEST(Statistics, ATableWorkedByHand) {
+  const std::vector<float> a = {1, 2, 3}, b = {4, 5, 6};
+  const std::vector<std::span<const float>> species = {a, b};
+  const double t = std::sqrt(13.5);
+  const double p = 1.0 - t * (t * t + 6.0) / std::pow(t * t + 4.0, 1.5);
+
+  const AnovaTable anova = one_way_anova(species);
+  EXPECT_EQ(anova.df_between, 1);
+  EXPECT_EQ(anova.df_within, 4);
+  EXPECT_DOUBLE_EQ(anova.ss_between, 13.5);
+  EXPECT_DOUBLE_EQ(anova.ss_within, 4.0);
+  EXPECT_DOUBLE_EQ(anova.ms_within, 1.0);
+  EXPECT_DOUBLE_EQ(anova.f, 13.5);
+  EXPECT_NEAR(anova.p, p, 1e-12);
+
+  // Deviations from the medians 2 and 5 are 1 0 1 in both: no difference.
+  const AnovaTable equal = brown_forsythe(species);
+  EXPECT_DOUBLE_EQ(equal.f, 0.0);
+  EXPECT_DOUBLE_EQ(equal.p, 1.0);
+
+  const SpeciesSummary s = summarize(a);
+  EXPECT_EQ(s.n, 3);
+  EXPECT_DOUBLE_EQ(s.mean, 2.0);
+  EXPECT_DOUBLE_EQ(s.sd, 1.0);
+  EXPECT_DOUBLE_EQ(s.se, 1.0 / std::sqrt(3.0));
+  EXPECT_DOUBLE_EQ(s.min, 1.0);
+  EXPECT_DOUBLE_EQ(s.max, 3.0);
+  EXPECT_TRUE(std::isnan(summarize(std::vector<float>{7}).sd));  // one specimen: no spread
+
+  // q 3.93 gives an lsd of 3.93 sqrt(1/3).
+  const TukeyPair pair = tukey_pair(5.0, 3, 2.0, 3, 1.0, 3.93, 2, 4);
+  EXPECT_DOUBLE_EQ(pair.difference, 3.0);
+  EXPECT_DOUBLE_EQ(pair.lsd, 3.93 * std::sqrt(1.0 / 3.0));
+  EXPECT_DOUBLE_EQ(pair.lwr, 3.0 - pair.lsd);
+  EXPECT_DOUBLE_EQ(pair.upr, 3.0 + pair.lsd);
+  EXPECT_NEAR(pair.p_adjusted, p, 1e-9);
+}
+
+// The reference figures: (data, what, a, b) -> value.
+using Reference = std::map<std::vector<std::string>, double>;
+
+Reference read_reference() {
+  std::ifstream in(std::string(TAXWEIGHT_R_DATASETS) + "/statistics_reference.csv");
+  Reference ref;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::stringstream cells(line);
+    for (std::string cell; std::getline(cells, cell, ',');) fields.push_back(cell);
+    ref[{fields[0], fields[1], fields[2], fields[3]}] = std::strtod(fields[4].c_str(), nullptr);
+  }
+  return ref;
+}
+
+// A data set of R's: its groups in order of first appearance.
+struct Groups {
+  std::vector<std::string> names;
+  std::vector<std::vector<float>> values;
+};
+
+Groups read_groups(const std::string& file) {
+  std::ifstream in(std::string(TAXWEIGHT_R_DATASETS) + "/" + file);
+  Groups g;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    const std::size_t comma = line.find(',');
+    const std::string name = line.substr(1, comma - 2);  // quoted
+    const float value = std::strtof(line.c_str() + comma + 1, nullptr);
+    std::size_t i = 0;
+    while (i < g.names.size() && g.names[i] != name) ++i;
+    if (i == g.names.size()) {
+      g.names.push_back(name);
+      g.values.emplace_back();
+    }
+    g.values[i].push_back(value);
+  }
+  return g;
+}
+
+// The measurements are single-precision values of R's decimals, a relative
+// 6e-8 from them: the figures agree to a relative 1e-6, the p-values to an
+// absolute 1e-6.
+void expect_close(double ours, double r, const std::string& what) {
+  EXPECT_NEAR(ours, r, 1e-6 * std::max(1.0, std::fabs(r))) << what;
+}
+
+TEST(Statistics, AsRComputesThemForItsDataSets) {
+  const Reference ref = read_reference();
+  for (const auto& [data, file] :
+       {std::pair<std::string, std::string>{"PlantGrowth", "PlantGrowth.csv"},
+        {"chickwts", "chickwts.csv"}}) {
+    SCOPED_TRACE(data);
+    const Groups g = read_groups(file);
+    std::vector<std::span<const float>> species(g.values.begin(), g.values.end());
+    const AnovaTable anova = one_way_anova(species);
+    EXPECT_EQ(anova.df_between, ref.at({data, "df_between", "", ""}));
+    EXPECT_EQ(anova.df_within, ref.at({data, "df_within", "", ""}));
+    expect_close(anova.ss_between, ref.at({data, "ss_between", "", ""}), "ss_between");
+    expect_close(anova.ss_within, ref.at({data, "ss_within", "", ""}), "ss_within");
+    expect_close(anova.f, ref.at({data, "f", "", ""}), "F");
+    expect_close(anova.p, ref.at({data, "p", "", ""}), "p");
+    const AnovaTable bf = brown_forsythe(species);
+    expect_close(bf.f, ref.at({data, "bf_f", "", ""}), "Brown-Forsythe F");
+    expect_close(bf.p, ref.at({data, "bf_p", "", ""}), "Brown-Forsythe p");
+
+    const auto k = static_cast<int>(g.names.size());
+    const double q =
+        studentized::studentized_range_quantile(0.05, k, static_cast<double>(anova.df_within));
+    std::vector<SpeciesSummary> summaries;
+    for (std::size_t i = 0; i < g.names.size(); ++i) {
+      const SpeciesSummary s = summarize(g.values[i]);
+      const std::string& name = g.names[i];
+      EXPECT_EQ(s.n, ref.at({data, "n", name, ""})) << name;
+      for (const auto& [what, ours] : {std::pair<std::string, double>{"mean", s.mean},
+                                       {"sd", s.sd},
+                                       {"se", s.se},
+                                       {"min", s.min},
+                                       {"max", s.max}}) {
+        expect_close(ours, ref.at({data, what, name, ""}), name + " " + what);
+      }
+      summaries.push_back(s);
+    }
+    // TukeyHSD names each pair later-first ("trt1-ctrl": mean of trt1 less
+    // that of ctrl); a record names the higher mean first.
+    for (std::size_t i = 0; i < g.names.size(); ++i) {
+      for (std::size_t j = i + 1; j < g.names.size(); ++j) {
+        const std::vector<std::string> key = {data, "diff", g.names[j], g.names[i]};
+        const double diff = ref.at(key);
+        const bool later_higher = diff >= 0;
+        const SpeciesSummary& hi = later_higher ? summaries[j] : summaries[i];
+        const SpeciesSummary& lo = later_higher ? summaries[i] : summaries[j];
+        const TukeyPair pair =
+            tukey_pair(hi.mean, hi.n, lo.mean, lo.n, anova.ms_within, q, k, anova.df_within);
+        const double lwr = ref.at({data, "lwr", g.names[j], g.names[i]});
+        const double upr = ref.at({data, "upr", g.names[j], g.names[i]});
+        const std::string what = g.names[j] + "-" + g.names[i];
+        expect_close(pair.difference, std::fabs(diff), what + " difference");
+        expect_close(pair.lwr, later_higher ? lwr : -upr, what + " lwr");
+        expect_close(pair.upr, later_higher ? upr : -lwr, what + " upr");
+        expect_close(pair.p_adjusted, ref.at({data, "p_adj", g.names[j], g.names[i]}),
+                     what + " p adj");
+      }
+    }
+  }
+}
+
+TEST(RandomStream, BelowABoundByItsDefinition) {
+  // The engine's own sequence is the standard's: its 10000th output from the
+  // default seed is 9981545732273789042 ([rand.predef]).
+  std::mt19937_64 engine;
+  engine.discard(9999);
+  EXPECT_EQ(engine(), 9981545732273789042ULL);
+
+  // A draw below a bound takes the engine's next output x and keeps x mod
+  // bound unless x < 2^64 mod bound; replayed on an engine of the same seed.
+  for (const std::uint64_t bound : {1ULL, 2ULL, 3ULL, 10ULL, 1000003ULL, (1ULL << 63) + 1}) {
+    RandomStream stream(42, 7);
+    std::mt19937_64 replay(stream_seed(42, 7));
+    const std::uint64_t threshold = (0 - bound) % bound;
+    for (int i = 0; i < 1000; ++i) {
+      std::uint64_t x = replay();
+      while (x < threshold) x = replay();
+      ASSERT_EQ(stream.below(bound), x % bound) << bound;
+    }
+  }
+  // A bound just above 2^63 rejects nearly half of the draws; what is kept
+  // is below the bound.
+  RandomStream wide(1, 0);
+  for (int i = 0; i < 100; ++i) EXPECT_LT(wide.below((1ULL << 63) + 1), (1ULL << 63) + 1);
+  // Streams of one seed differ.
+  EXPECT_NE(stream_seed(42, 0), stream_seed(42, 1));
+}
+
+TEST(Quantile, InterpolatesBetweenOrderStatisticsAsRsType7) {
+  const std::vector<double> x = {1, 2, 4, 8};
+  EXPECT_DOUBLE_EQ(quantile(x, 0.0), 1.0);
+  EXPECT_DOUBLE_EQ(quantile(x, 1.0), 8.0);
+  EXPECT_DOUBLE_EQ(quantile(x, 0.5), 3.0);      // h = 1.5: 2 + 0.5 (4 - 2)
+  EXPECT_DOUBLE_EQ(quantile(x, 0.025), 1.075);  // h = 0.075
+  EXPECT_DOUBLE_EQ(quantile(x, 0.975), 7.7);    // h = 2.925: 4 + 0.925 (8 - 4)
+  EXPECT_DOUBLE_EQ(quantile(std::vector<double>{5}, 0.975), 5.0);
+}
+
+}  // namespace
+}  // namespace taxweight::statistics
