@@ -207,8 +207,11 @@ TEST(WeightsSvg, EqualCountsTwoSpeciesDifferExactlyWhenTheirIntervalsDoNotMeet) 
   const std::vector<float> means = {10.0f, 10.5f, 12.0f, 14.0f, 14.8f};
   const std::vector<std::pair<std::size_t, std::size_t>> differ = {{0, 2}, {0, 3}, {0, 4}, {1, 2},
                                                                    {1, 3}, {1, 4}, {2, 3}, {2, 4}};
-  const WeighedStudy study =
-      measured(means, 1.0f, {{4, 3, 2, 1, 0}, {{"c"}, {"c"}, {"b"}, {"a"}, {"a"}}, "", differ});
+  const WeighedStudy study = measured(means, 1.0f,
+                                      {{4, 3, 2, 1, 0},
+                                       {{"c"}, {"c"}, {"b"}, {"a"}, {"a"}},
+                                       "",
+                                       DifferingPairs(means, methods::PairLsd(1.0f))});
   const std::string svg = weights_svg(study, source_named("bees.csv"));
   const std::vector<std::string> lines = elements(svg, "<line class=\"lsd\"");
   ASSERT_EQ(lines.size(), 5u) << svg;

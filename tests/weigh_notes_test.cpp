@@ -184,7 +184,7 @@ TEST(WeighNotes, TheSameWeightsOnAnyNumberOfThreads) {
     EXPECT_EQ(x.comparisons.has_value(), y.comparisons.has_value()) << i;
     if (x.comparisons && y.comparisons) {
       EXPECT_EQ(x.comparisons->letters, y.comparisons->letters) << i;
-      EXPECT_EQ(x.comparisons->differing, y.comparisons->differing) << i;
+      EXPECT_EQ(x.comparisons->differing.list(), y.comparisons->differing.list()) << i;
     }
   }
 }

@@ -289,7 +289,8 @@ WeighedStudy hand_study() {
   wing.counts = {4, 4, 4};
   wing.lsd = 0.29026255f;
   // Melipona and Apis 0.194 apart, alike; Bombus differs from both.
-  wing.comparisons = Comparisons{{2, 0, 1}, {{"a"}, {"b"}, {"a"}}, "", {{0, 1}, {1, 2}}};
+  wing.comparisons = Comparisons{
+      {2, 0, 1}, {{"a"}, {"b"}, {"a"}}, "", DifferingPairs(wing.means, methods::PairLsd(wing.lsd))};
   study.characters.push_back(wing);
   CharacterWeight colour = weighed_record("colour", CharacterKind::discrete, 0.8578646f);
   colour.states = 2;
@@ -339,7 +340,11 @@ CharacterWeight tukey_kramer_tail() {
   tail.counts = {0, 5, 2};
   tail.lsd_smallest = 0.31415927f;
   tail.lsd_largest = 1.2345678f;
-  tail.comparisons = Comparisons{{2, 1, 0}, {}, "too many letters to show", {{1, 2}}};
+  // Bombus and Melipona, the species measured, 6.875 apart: beyond either lsd.
+  tail.comparisons = Comparisons{{2, 1, 0},
+                                 {},
+                                 "too many letters to show",
+                                 DifferingPairs({3.25f, 10.125f}, methods::PairLsd(1.0f), {1, 2})};
   return tail;
 }
 

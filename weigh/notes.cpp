@@ -99,7 +99,7 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
   if (c.letters.empty() && !means.empty()) {
     c.letters_note = "more than " + std::to_string(methods::kMaxLetters) + " letters";
   }
-  c.differing = methods::differing_pairs(means, lsd);
+  c.differing = DifferingPairs({means.begin(), means.end()}, lsd);
   return c;
 }
 

@@ -168,10 +168,7 @@ Comparisons compare_species(const Measured& m, std::size_t species, std::span<co
       letters[m.species[i]] = std::move(c.letters[i]);
     c.letters = std::move(letters);
   }
-  for (auto& [a, b] : c.differing) {
-    a = m.species[a];
-    b = m.species[b];
-  }
+  c.differing = DifferingPairs({means.begin(), means.end()}, lsd, m.species);
   return c;
 }
 

@@ -11,9 +11,37 @@
 #include <vector>
 
 #include "methods/grade_report.h"
+#include "methods/pair_lsd.h"
+#include "methods/pair_sweep.h"
 #include "study/study.h"
 
 namespace taxweight::datafile {
+
+// The pairs of species (j, k), j < k, whose means differ, made from the
+// means each time they are asked for rather than held: the list of 5,000
+// species runs to 12 million pairs a character, while the means and the
+// lsd are a few words a species.
+class DifferingPairs {
+ public:
+  DifferingPairs() = default;
+  // The pairs of `means` under `lsd`, named by the study's index of each
+  // mean, `species` (ascending, so that the pairs keep the method's order);
+  // empty `species` names each mean by its own index.
+  DifferingPairs(std::vector<float> means, methods::PairLsd lsd,
+                 std::vector<std::size_t> species = {});
+
+  // For each species j that differs from some later one, in the method's
+  // pair order (1,2), (1,3), ..., (n-1,n): row(j, the later species that
+  // differ from it, ascending).
+  void for_each_row(const methods::DifferingRow& row) const;
+  // Every pair in that order, held: for small studies and the tests.
+  std::vector<std::pair<std::size_t, std::size_t>> list() const;
+
+ private:
+  std::vector<float> means_;
+  methods::PairLsd lsd_{0.0f};
+  std::vector<std::size_t> species_;
+};
 
 // Which species of a measured character the Tukey test tells apart.
 struct Comparisons {
@@ -24,8 +52,8 @@ struct Comparisons {
   // out; `letters_note` then says why.
   std::vector<std::vector<std::string>> letters;
   std::string letters_note;
-  // The pairs (j, k), j < k, that differ, in the method's pair order.
-  std::vector<std::pair<std::size_t, std::size_t>> differing;
+  // The pairs that differ.
+  DifferingPairs differing;
 };
 
 // One character, weighed or not.

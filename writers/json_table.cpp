@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -95,29 +96,18 @@ void append_differing(std::string& record, const std::vector<std::string>& names
                       const Comparisons& compared) {
   record.erase(record.size() - 4);  // the record's closing "\n  }"
   record += ",\n    \"pairs_that_differ\": [";
-  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
-    const auto [a, b] = compared.differing[p];
-    record += p == 0 ? "\n      [\n        " : ",\n      [\n        ";
-    record += names[a];
-    record += ",\n        ";
-    record += names[b];
-    record += "\n      ]";
-  }
-  record += compared.differing.empty() ? "]\n  }" : "\n    ]\n  }";
-}
-
-// About the bytes of the lists of pairs: room made once rather than by
-// doubling and copying hundreds of megabytes.
-std::size_t differing_bytes(const WeighedStudy& study, const std::vector<std::string>& names) {
-  if (names.empty()) return 0;
-  std::size_t name_bytes = 0;
-  for (const std::string& name : names) name_bytes += name.size();
-  const std::size_t pair_bytes = 2 * name_bytes / names.size() + 32;
-  std::size_t pairs = 0;
-  for (const CharacterWeight& c : study.characters) {
-    if (c.comparisons) pairs += c.comparisons->differing.size();
-  }
-  return pairs * pair_bytes;
+  bool first = true;
+  compared.differing.for_each_row([&](std::size_t a, std::span<const std::size_t> partners) {
+    for (const std::size_t b : partners) {
+      record += first ? "\n      [\n        " : ",\n      [\n        ";
+      first = false;
+      record += names[a];
+      record += ",\n        ";
+      record += names[b];
+      record += "\n      ]";
+    }
+  });
+  record += first ? "]\n  }" : "\n    ]\n  }";
 }
 
 }  // namespace
@@ -129,7 +119,6 @@ std::string json_table(const WeighedStudy& study, const WriteOptions& options) {
     for (const std::string& name : study.species) names.push_back(dumped(Json(name), -1));
   }
   std::string out = "[\n";
-  out.reserve(differing_bytes(study, names));
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
     const CharacterWeight& c = study.characters[i];
     const bool pairs = options.pairs && c.comparisons;

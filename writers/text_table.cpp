@@ -2,6 +2,7 @@
 // differing pairs of each measured character on request.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -143,18 +144,21 @@ void pair_section(std::string& out, const WeighedStudy& study, const CharacterWe
   out += means_table(study, c, options);
   const Comparisons& compared = *c.comparisons;
   out += "  pairs that differ:";
-  if (compared.differing.empty()) out += " none";
   // Each name made safe once: the list may name a species a thousand times.
   std::vector<std::string> names;
   names.reserve(study.species.size());
   for (const std::string& name : study.species) names.push_back(shown(name, options));
-  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
-    const auto [a, b] = compared.differing[p];
-    out += p == 0 ? " " : ", ";
-    out += names[a];
-    out += '/';
-    out += names[b];
-  }
+  bool first = true;
+  compared.differing.for_each_row([&](std::size_t a, std::span<const std::size_t> partners) {
+    for (const std::size_t b : partners) {
+      out += first ? " " : ", ";
+      first = false;
+      out += names[a];
+      out += '/';
+      out += names[b];
+    }
+  });
+  if (first) out += " none";
   out += "\n";
 }
 
