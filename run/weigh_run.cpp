@@ -1,11 +1,12 @@
 // The weigh command's road: read, weigh, write.
 #include "run/weigh_run.h"
 
+#include <utility>
+
 #include "readers/nexus/nexus_reader.h"
 #include "readers/table/table_reader.h"
 #include "study/data_file_error.h"
 #include "study/file_head.h"
-#include "writers/writers.h"
 
 namespace taxweight::datafile {
 
@@ -30,30 +31,56 @@ std::string where(const std::string& source, std::int64_t line) {
 
 }  // namespace
 
-WeighOutcome run_weigh(const WeighRequest& request, DataInput& input) {
-  WeighOutcome outcome;
+WeighRun::WeighRun(const WeighRequest& request, DataInput& input) : request_(request) {
   try {
-    const Study study = read_study(input, request);
-    WeighOptions weighing = request.weighing;
-    weighing.comparisons = weighing.comparisons || request.write.pairs || request.plot;
-    const WeighedStudy weighed = weigh_study(study, weighing);
-    outcome.table = table_format(request.format).write(weighed, request.write);
-    if (request.plot) outcome.svg = weights_svg(weighed, request.write);
-    if (request.answers) {
-      DialogueAnswers answers = dialogue_answers(study, weighed, request.table.forced_kind);
-      outcome.answers = std::move(answers.text);
-      outcome.answers_left_out = std::move(answers.left_out);
+    study_ = read_study(input, request_);
+    WeighOptions weighing = request_.weighing;
+    weighing.comparisons = weighing.comparisons || request_.write.pairs || request_.plot;
+    weighed_ = weigh_study(study_, weighing);
+    if (request_.answers) answers_ = dialogue_answers(study_, weighed_, request_.table.forced_kind);
+    for (const Warning& warning : study_.warnings) {
+      warnings_.push_back(where(request_.source, warning.line) + ": warning: " + warning.text);
     }
-    for (const Warning& warning : study.warnings) {
-      outcome.warnings.push_back(where(request.source, warning.line) +
-                                 ": warning: " + warning.text);
-    }
-    outcome.all_weighed = weighed.all_weighed();
-    outcome.read = true;
+    read_ = true;
   } catch (const DataFileError& error) {
-    outcome = WeighOutcome{};
-    outcome.failure = where(request.source, error.line()) + ": " + error.what();
+    study_ = Study{};
+    weighed_ = WeighedStudy{};
+    answers_ = DialogueAnswers{};
+    warnings_.clear();
+    failure_ = where(request_.source, error.line()) + ": " + error.what();
   }
+}
+
+void WeighRun::write_table(OutputSink& sink) const {
+  if (read_) table_format(request_.format).write(weighed_, request_.write, sink);
+}
+
+void WeighRun::write_svg(OutputSink& sink) const {
+  if (read_) weights_svg(weighed_, request_.write, sink);
+}
+
+void WeighRun::write_answers(OutputSink& sink) const {
+  if (read_) write_dialogue_answers(study_, weighed_, answers_, sink);
+}
+
+WeighOutcome run_weigh(const WeighRequest& request, DataInput& input) {
+  const WeighRun run(request, input);
+  WeighOutcome outcome;
+  if (!run.read()) {
+    outcome.failure = run.failure();
+    return outcome;
+  }
+  StringSink table, svg, answers;
+  run.write_table(table);
+  if (request.plot) run.write_svg(svg);
+  if (request.answers) run.write_answers(answers);
+  outcome.read = true;
+  outcome.all_weighed = run.all_weighed();
+  outcome.table = std::move(table.text);
+  outcome.svg = std::move(svg.text);
+  outcome.answers = std::move(answers.text);
+  outcome.answers_left_out = run.answers().left_out;
+  outcome.warnings = run.warnings();
   return outcome;
 }
 

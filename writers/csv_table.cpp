@@ -44,12 +44,12 @@ constexpr std::size_t kDecimalFields[] = {5, 6, 8, 9};
 
 }  // namespace
 
-std::string csv_table(const WeighedStudy& study, const WriteOptions& options) {
+void csv_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   // With decimal commas, ';' between fields, as the locales that write 2,5 read CSV.
   const char separator = options.decimal_comma ? ';' : ',';
   const std::vector<std::string> header = {
       "character", "kind", "species", "states", "specimens", "q", "D", "grade", "WD", "WA", "note"};
-  std::string out;
+  SinkBuffer out(sink);
   const auto write = [&](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out += separator;
@@ -65,7 +65,7 @@ std::string csv_table(const WeighedStudy& study, const WriteOptions& options) {
     }
     write(fields);
   }
-  return out;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

@@ -80,8 +80,8 @@ std::string dumped(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// The record's text, at the indent of an element of the table's array, to `out`.
-void append_indented(std::string& out, const std::string& text) {
+// The record's text, at the indent of an element of the table's array.
+void append_indented(SinkBuffer& out, const std::string& text) {
   out += "  ";
   for (const char c : text) {
     out += c;
@@ -90,11 +90,11 @@ void append_indented(std::string& out, const std::string& text) {
 }
 
 // The pairs that differ, written as the rest of the record is, but pair by
-// pair, to the end of `record`: a list of millions of pairs is no document
-// to build first, nor a text to copy. Each name is quoted once.
-void append_differing(std::string& record, const std::vector<std::string>& names,
+// pair, after a record whose closing "\n}" was left off: a list of millions
+// of pairs is no document to build first, nor a text to hold. Each name is
+// quoted once.
+void append_differing(SinkBuffer& record, const std::vector<std::string>& names,
                       const Comparisons& compared) {
-  record.erase(record.size() - 4);  // the record's closing "\n  }"
   record += ",\n    \"pairs_that_differ\": [";
   bool first = true;
   compared.differing.for_each_row([&](std::size_t a, std::span<const std::size_t> partners) {
@@ -112,24 +112,31 @@ void append_differing(std::string& record, const std::vector<std::string>& names
 
 }  // namespace
 
-std::string json_table(const WeighedStudy& study, const WriteOptions& options) {
-  if (study.characters.empty()) return "[]\n";
+void json_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
+  SinkBuffer out(sink);
+  if (study.characters.empty()) {
+    out += "[]\n";
+    out.flush();
+    return;
+  }
   std::vector<std::string> names;
   if (options.pairs) {
     for (const std::string& name : study.species) names.push_back(dumped(Json(name), -1));
   }
-  std::string out = "[\n";
+  out += "[\n";
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
     const CharacterWeight& c = study.characters[i];
     const bool pairs = options.pairs && c.comparisons;
     Json record = weight_record(c);
     if (pairs) add_comparisons(record, study, c);
-    append_indented(out, dumped(record, 2));
+    std::string text = dumped(record, 2);
+    if (pairs) text.erase(text.size() - 2);  // the closing "\n}": the pairs come first
+    append_indented(out, text);
     if (pairs) append_differing(out, names, *c.comparisons);
     out += i + 1 < study.characters.size() ? ",\n" : "\n";
   }
   out += "]\n";
-  return out;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

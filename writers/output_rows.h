@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "writers/write_options.h"
 #include "weigh/weighed_study.h"
+#include "writers/write_options.h"
 
 namespace taxweight::datafile {
 

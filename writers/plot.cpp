@@ -332,7 +332,7 @@ std::string title_of(const WriteOptions& options) {
 
 }  // namespace
 
-std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) {
+void weights_svg(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   Canvas canvas;
   canvas.svg.element(
       "rect", {{"x", "0"}, {"y", "0"}, {"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
@@ -344,11 +344,12 @@ std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) 
   const double height = std::ceil(canvas.height);
   Attribute view_box("viewBox", "0 0 " + std::to_string(static_cast<long>(width)) + " " +
                                     std::to_string(static_cast<long>(height)));
-  return canvas.svg.document({{"xmlns", "http://www.w3.org/2000/svg"},
-                              {"width", width},
-                              {"height", height},
-                              view_box,
-                              {"font-family", "sans-serif"}});
+  canvas.svg.document({{"xmlns", "http://www.w3.org/2000/svg"},
+                       {"width", width},
+                       {"height", height},
+                       view_box,
+                       {"font-family", "sans-serif"}},
+                      sink);
 }
 
 }  // namespace taxweight::datafile

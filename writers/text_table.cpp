@@ -135,9 +135,9 @@ std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
 }
 
 // The species of a measured character, with their means and letters, and the
-// pairs that differ, appended to `out`: the list of pairs may run to
-// hundreds of megabytes, never copied.
-void pair_section(std::string& out, const WeighedStudy& study, const CharacterWeight& c,
+// pairs that differ, written to `out` as they come: the list of pairs may
+// run to gigabytes.
+void pair_section(SinkBuffer& out, const WeighedStudy& study, const CharacterWeight& c,
                   const WriteOptions& options) {
   out += "\n";
   out += pair_heading(c, options);
@@ -164,7 +164,7 @@ void pair_section(std::string& out, const WeighedStudy& study, const CharacterWe
 
 }  // namespace
 
-std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
+void text_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
   const bool marks = std::any_of(rows.begin(), rows.end(), [](const CharacterWeight* c) {
     return single_precision_decides(*c);
@@ -172,8 +172,8 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
   Cells cells = {
       {"character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"}};
   for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c, options, marks));
-  std::string out =
-      aligned(cells, {false, false, true, true, true, true, false, true, true, false});
+  SinkBuffer out(sink);
+  out += aligned(cells, {false, false, true, true, true, true, false, true, true, false});
   for (const CharacterWeight* c : rows) {
     if (single_precision_decides(*c)) out += double_footer(*c, options);
   }
@@ -182,7 +182,7 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
       if (c->comparisons) pair_section(out, study, *c, options);
     }
   }
-  return out;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile
