@@ -294,7 +294,7 @@ void panel_row(Canvas& canvas, const WeighedStudy& study, const CharacterWeight&
          {"fill", kContinuousColour}},
         {}, study.species[j] + ": mean " + text::readable_text(mean) + (n.empty() ? "" : ", " + n));
   }
-  const std::vector<std::vector<std::string>>& groups = c.comparisons->letters;
+  const SpeciesLetters& groups = c.comparisons->letters;
   if (!groups.empty()) text(canvas, at.letters, y + 13, methods::letters_text(groups[j]), 12);
   if (counted) text(canvas, at.count, y + 13, n, 11, {{"fill", kGrey}});
 }
@@ -306,8 +306,8 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   panel_heading(canvas, c, top);
   const Comparisons& compared = *c.comparisons;
   double letters = 0;
-  for (const auto& group : compared.letters)
-    letters = std::max(letters, columns(methods::letters_text(group)));
+  for (std::size_t j = 0; j < compared.letters.size(); ++j)
+    letters = std::max(letters, columns(methods::letters_text(compared.letters[j])));
   const PanelColumns at{s.x0 + s.span + 12, s.x0 + s.span + 12 + kCharWidth * letters + 14};
   const double first = top + 44;
   if (compared.letters.empty()) {
