@@ -577,6 +577,30 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   EXPECT_EQ(records[1]["specimens"], nullptr);
 }
 
+// CSV and JSON name the same fields in the same order and agree on every
+// value: an empty cell for null, numbers in the same shortest text.
+TEST(Exports, CsvAndJsonHoldTheSameFieldsAndValues) {
+  WeighedStudy study = hand_study();
+  study.characters.push_back(tukey_kramer_tail());
+  CharacterWeight unweighed;
+  unweighed.name = "hairs";
+  unweighed.notes = {"eliminated"};
+  study.characters.push_back(unweighed);
+  const auto csv = read_csv(written(csv_table, study), ',');
+  const nlohmann::ordered_json json = parsed(written(json_table, study));
+  ASSERT_EQ(csv.size(), json.size() + 1);
+  for (std::size_t r = 0; r < json.size(); ++r) {
+    ASSERT_EQ(csv[r + 1].size(), json[r].size());
+    std::size_t k = 0;
+    for (auto it = json[r].begin(); it != json[r].end(); ++it, ++k) {
+      EXPECT_EQ(csv[0][k], it.key());
+      const std::string value =
+          it->is_null() ? "" : (it->is_string() ? it->get<std::string>() : it->dump());
+      EXPECT_EQ(csv[r + 1][k], value) << it.key() << " of " << csv[r + 1][0];
+    }
+  }
+}
+
 // The pairs that differ are written pair by pair, not through a document:
 // the text must be the one a document of the same records would give.
 TEST(Exports, JsonWrittenPairByPairAsADocumentWouldBe) {

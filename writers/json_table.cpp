@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "writers/output_fields.h"
 #include "writers/output_rows.h"
 #include "writers/writers.h"
 
@@ -22,21 +24,19 @@ Json number_or_null(bool present, float value) {
   return present && !std::isnan(value) ? Json(value) : Json(nullptr);
 }
 
+// A field's value: null for none, and for a NaN, which JSON has no number for.
+Json field_json(const FieldValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return Json(*text);
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return Json(*integer);
+  if (const auto* number = std::get_if<float>(&value)) return number_or_null(true, *number);
+  return Json(nullptr);
+}
+
 Json weight_record(const CharacterWeight& c) {
-  const bool continuous = c.kind == CharacterKind::continuous;
   Json record = Json::object();
-  record["character"] = c.name;
-  record["kind"] = kind_name(c.kind);
-  record["species"] = c.species;
-  record["states"] = continuous ? Json(nullptr) : Json(c.states);
-  record["specimens"] = continuous && c.specimens >= 0 ? Json(c.specimens) : Json(nullptr);
-  record["q"] = number_or_null(continuous && c.weighed, c.q);
-  record["D"] = number_or_null(c.weighed, c.d);
-  const std::string grade = grade_text(c);
-  record["grade"] = grade.empty() ? Json(nullptr) : Json(grade);
-  record["WD"] = number_or_null(c.weighed, c.weights.wd);
-  record["WA"] = number_or_null(c.weighed, c.weights.wa);
-  record["note"] = joined_notes(c);
+  for (const OutputField& field : output_fields()) {
+    record[std::string(field.name)] = field_json(field.value(c));
+  }
   return record;
 }
 
