@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -479,6 +480,21 @@ TEST(Exports, ReadableNumbersHaveSixSignificantDigits) {
       {std::numeric_limits<float>::quiet_NaN(), "nan"},
   };
   for (const Case& c : cases) EXPECT_EQ(text::readable_text(c.value), c.text) << c.value;
+}
+
+// Every format has its row, and a format without one is reported as the
+// fault it is, not read from beyond the table.
+TEST(Exports, EveryFormatHasItsRowInTheTableOfFormats) {
+  for (const OutputFormat format :
+       {OutputFormat::text, OutputFormat::csv, OutputFormat::json, OutputFormat::nexus}) {
+    EXPECT_EQ(table_format(format).format, format);
+  }
+  const auto without_row = static_cast<OutputFormat>(99);
+#ifdef NDEBUG
+  EXPECT_THROW(table_format(without_row), std::logic_error);
+#else
+  EXPECT_DEATH(table_format(without_row), "row in the table of formats");
+#endif
 }
 
 TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {

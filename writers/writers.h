@@ -50,14 +50,29 @@ void json_table(const WeighedStudy& study, const WriteOptions& options, OutputSi
 // file has several.
 void nexus_weights(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink);
 
+// The options of the command line that change the table in some formats
+// and do nothing in the others.
+enum class TableOption : unsigned {
+  pairs = 1u << 0,          // --pairs: means, letters and differing pairs
+  weights = 1u << 1,        // --weights: WD or WA
+  sort = 1u << 2,           // --sort: the rows by weight
+  decimal_comma = 1u << 3,  // --decimal-comma
+  wide = 1u << 4,           // --wide: long labels kept whole
+};
+
 // The formats of the table, by name: one list for the command line, its
-// help and the run.
+// help, the checks of its options and the run.
 struct TableFormat {
   std::string_view name;
   OutputFormat format;
   void (*write)(const WeighedStudy&, const WriteOptions&, OutputSink&);
+  unsigned options = 0;  // the TableOptions it takes, or'ed
+
+  bool takes(TableOption option) const { return (options & static_cast<unsigned>(option)) != 0; }
 };
 std::span<const TableFormat> table_formats();
+// The row of `format`. A format without one is a fault of this program:
+// asserted, and else a std::logic_error.
 const TableFormat& table_format(OutputFormat format);
 
 // One self-contained SVG, titled `title` or else after the data file's name:
