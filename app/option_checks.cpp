@@ -1,4 +1,5 @@
-// One table of the options that another option makes useless.
+// One table of the options that another option makes useless; which
+// formats take which option comes from the table of formats.
 #include "app/option_checks.h"
 
 #include <string>
@@ -12,13 +13,26 @@ namespace taxweight::app {
 
 namespace {
 
-using datafile::OutputFormat;
+using datafile::TableOption;
 
 std::string with_format(const WeighCommand& command) {
   return "with --format " + std::string(datafile::table_format(command.request.format).name);
 }
 
-OutputFormat format(const WeighCommand& command) { return command.request.format; }
+bool format_takes(const WeighCommand& command, datafile::TableOption option) {
+  return datafile::table_format(command.request.format).takes(option);
+}
+
+// "without --format nexus": the formats that take `option`.
+std::string without_its_formats(datafile::TableOption option) {
+  std::string formats;
+  for (const datafile::TableFormat& format : datafile::table_formats()) {
+    if (!format.takes(option)) continue;
+    formats += formats.empty() ? "without --format " : " or ";
+    formats += format.name;
+  }
+  return formats;
+}
 
 // An option, and what the others do to it: why it has no effect ("with
 // --q"), or nothing when it has one.
@@ -40,25 +54,28 @@ constexpr NoEffect kNoEffect[] = {
     {"--pairs", all_discrete},
     {"--pairs",
      [](const WeighCommand& c) -> std::string {
-       const bool tables_pairs = format(c) == OutputFormat::text || format(c) == OutputFormat::json;
-       return tables_pairs ? "" : with_format(c);
+       return format_takes(c, TableOption::pairs) ? "" : with_format(c);
      }},
     {"--weights",
      [](const WeighCommand& c) -> std::string {
-       return format(c) == OutputFormat::nexus ? "" : "without --format nexus";
+       return format_takes(c, TableOption::weights) ? ""
+                                                    : without_its_formats(TableOption::weights);
      }},
     {"--sort",
      [](const WeighCommand& c) -> std::string {
-       const bool ordered = format(c) == OutputFormat::text || c.has("--plot");
+       // The picture takes the order too.
+       const bool ordered = format_takes(c, TableOption::sort) || c.has("--plot");
        return ordered ? "" : with_format(c) + " and no --plot";
      }},
     {"--wide",
      [](const WeighCommand& c) -> std::string {
-       return format(c) == OutputFormat::text ? "" : with_format(c);
+       return format_takes(c, TableOption::wide) ? "" : with_format(c);
      }},
     {"--decimal-comma",
      [](const WeighCommand& c) -> std::string {
-       return format(c) == OutputFormat::csv ? "" : "without --format csv";
+       return format_takes(c, TableOption::decimal_comma)
+                  ? ""
+                  : without_its_formats(TableOption::decimal_comma);
      }},
     {"--title",
      [](const WeighCommand& c) -> std::string { return c.has("--plot") ? "" : "without --plot"; }},

@@ -128,19 +128,36 @@ void ReplacementFile::fail(int error) const {
 }
 
 void ReplacementFile::write(std::string_view content) {
-  if (temporary_.empty()) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) fail(errno);
+  append(content);
+  finish();
+}
+
+void ReplacementFile::append(std::string_view bytes) {
+  if (!sink_) {
+    if (temporary_.empty()) {
+      fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) fail(errno);
+    }
+    // Through the sink of standard output: one way of writing, and of
+    // telling its errors, for every output.
+    sink_.emplace(fd_);
   }
-  // Through the sink of standard output: one way of writing, and of
-  // telling its errors, for every output. A temporary file goes to the disk
-  // before it is closed.
-  console::FdSink sink(fd_);
-  sink.write(content.data(), content.size());
-  int error = sink.first_error();
-  if (error == 0 && !temporary_.empty() && ::fsync(fd_) != 0) error = errno;
+  sink_->write(bytes.data(), bytes.size());
+  if (const int error = sink_->first_error(); error != 0) {
+    fd_ = -1;  // the sink closes it
+    sink_->finish();
+    fail(error);
+  }
+}
+
+void ReplacementFile::finish() {
+  append({});
+  // A temporary file goes to the disk before it is closed.
+  int error = 0;
+  if (!temporary_.empty() && ::fsync(fd_) != 0) error = errno;
   fd_ = -1;  // the sink closes it
-  const int closed = sink.finish();
+  const int closed = sink_->finish();
+  sink_.reset();
   if (error == 0 && closed != EINTR) error = closed;
   if (error != 0) fail(error);
   written_ = true;

@@ -4,8 +4,11 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "console/byte_stream.h"
 
 namespace taxweight::app {
 
@@ -39,6 +42,12 @@ class ReplacementFile {
   // The whole content, on the disk when this returns. Throws Failure.
   void write(std::string_view content);
 
+  // The content piece by piece, then finish(): the same file, with no
+  // content held whole. append() throws Failure at the first write that
+  // fails; after finish() the content is on the disk. Throws Failure.
+  void append(std::string_view bytes);
+  void finish();
+
   // Puts the written file in place of the target. Throws Failure.
   void commit();
 
@@ -51,6 +60,7 @@ class ReplacementFile {
   std::string what_;
   std::string temporary_;  // empty when the target is written in place
   int fd_ = -1;
+  std::optional<console::FdSink> sink_;  // while the content is being written
   bool written_ = false;
   bool committed_ = false;
 };

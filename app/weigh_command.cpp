@@ -1,6 +1,7 @@
-// The weigh command's run: the data file in; the outputs written to
-// temporary files, the table to standard output, and only then the files
-// put in place, so that a run that fails changes no file.
+// The weigh command's run: the data file in and weighed; then the outputs
+// streamed into temporary files, the one for standard output after them,
+// and only then the files put in place, so that a run that fails changes
+// no file.
 #include "app/weigh_command.h"
 
 #include <memory>
@@ -14,8 +15,10 @@
 #include "app/progress_line.h"
 #include "app/replacement_file.h"
 #include "app/weigh_outputs.h"
+#include "console/byte_stream.h"
 #include "run/weigh_run.h"
 #include "study/data_file_error.h"
+#include "writers/output_sink.h"
 
 namespace taxweight::app {
 
@@ -44,39 +47,66 @@ const datafile::Reader& reader_of(datafile::DataInput& input, const std::string&
   }
 }
 
-const std::string& content(const datafile::WeighOutcome& outcome, Content which) {
+// A temporary file as the writers' sink.
+class FileSink final : public datafile::OutputSink {
+ public:
+  explicit FileSink(ReplacementFile& file) : file_(file) {}
+  void write(std::string_view bytes) override { file_.append(bytes); }
+
+ private:
+  ReplacementFile& file_;
+};
+
+// Standard output as the writers' sink; its errors are told by
+// finish_output.
+class StandardOutputSink final : public datafile::OutputSink {
+ public:
+  explicit StandardOutputSink(console::ByteSink& out) : out_(out) {}
+  void write(std::string_view bytes) override { out_.write(bytes.data(), bytes.size()); }
+
+ private:
+  console::ByteSink& out_;
+};
+
+void write_content(const datafile::WeighRun& run, Content which, datafile::OutputSink& sink) {
   switch (which) {
-    case Content::svg: return outcome.svg;
-    case Content::answers: return outcome.answers;
-    case Content::table: break;
+    case Content::svg: return run.write_svg(sink);
+    case Content::answers: return run.write_answers(sink);
+    case Content::table: return run.write_table(sink);
   }
-  return outcome.table;
 }
 
 // The warning that names what the answers leave out, if any.
-std::string answers_warning(const WeighCommand& command, const datafile::WeighOutcome& outcome) {
-  if (outcome.answers_left_out.empty() && !outcome.answers.empty()) return {};
+std::string answers_warning(const WeighCommand& command, const datafile::DialogueAnswers& answers) {
+  if (answers.left_out.empty() && !answers.empty()) return {};
   std::string warning = "warning: ";
   warning += command.answers_path == "-" ? "standard output" : command.answers_path;
-  warning += outcome.answers.empty() ? " not written, no character fits a dialogue run: "
-                                     : " leaves out: ";
-  for (std::size_t i = 0; i < outcome.answers_left_out.size(); ++i) {
-    warning += (i == 0 ? "" : ", ") + outcome.answers_left_out[i];
+  warning += answers.empty() ? " not written, no character fits a dialogue run: " : " leaves out: ";
+  for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
+    warning += (i == 0 ? "" : ", ") + answers.left_out[i];
   }
   return warning;
 }
 
-// Every output of a run that read its file: the files to their temporary
-// copies, one output to standard output, and then, once all that went
-// well, the files into place. False after a write error on standard output.
+// Every output of a run that read its file: the files streamed into their
+// temporary copies and onto the disk, then the one output to standard
+// output (so that a file that cannot be written leaves standard output
+// untouched), and then, once all that went well, the files into place.
+// False after a write error on standard output.
 bool write_outputs(const std::vector<Output>& outputs, Replacements& files,
-                   const datafile::WeighOutcome& outcome, const Streams& streams) {
+                   const datafile::WeighRun& run, const Streams& streams) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string& bytes = content(outcome, outputs[i].content);
     // Answers that no character fits leave the old file as it is.
-    if (outputs[i].content == Content::answers && bytes.empty()) files[i].reset();
-    if (files[i] != nullptr) files[i]->write(bytes);
-    if (outputs[i].to_standard_output()) streams.out.write(bytes.data(), bytes.size());
+    if (outputs[i].content == Content::answers && run.answers().empty()) files[i].reset();
+    if (files[i] == nullptr) continue;
+    FileSink sink(*files[i]);
+    write_content(run, outputs[i].content, sink);
+    files[i]->finish();
+  }
+  for (const Output& out : outputs) {
+    if (!out.to_standard_output()) continue;
+    StandardOutputSink sink(streams.out);
+    write_content(run, out.content, sink);
   }
   if (!finish_output(streams)) return false;
   for (const auto& file : files) {
@@ -100,16 +130,16 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   request.weighing.progress = [&progress](std::size_t done, std::size_t total) {
     progress.update(done, total);
   };
-  const datafile::WeighOutcome outcome = datafile::run_weigh(request, reader, input);
+  const datafile::WeighRun run(request, reader, input);
   progress.clear();
-  if (!outcome.read) throw Failure(outcome.failure);
-  if (!write_outputs(outputs, files, outcome, streams)) return 2;
-  for (const std::string& warning : outcome.warnings) say(streams, warning);
+  if (!run.read()) throw Failure(run.failure());
+  if (!write_outputs(outputs, files, run, streams)) return 2;
+  for (const std::string& warning : run.warnings()) say(streams, warning);
   if (request.answers) {
-    const std::string warning = answers_warning(command, outcome);
+    const std::string warning = answers_warning(command, run.answers());
     if (!warning.empty()) say(streams, warning);
   }
-  return command.strict && !outcome.all_weighed ? 1 : 0;
+  return command.strict && !run.all_weighed() ? 1 : 0;
 }
 
 }  // namespace

@@ -99,11 +99,13 @@ std::vector<SpeciesPair> differing_by_sweep(std::span<const float> means, const 
   return pairs;
 }
 
-// Most pairs differ: species by species, every later species not marked
-// alike with it. A row costs its later species and its runs, so the whole
-// costs at most twice the pairs listed and needs no sort.
-std::vector<SpeciesPair> differing_by_rows(std::span<const float> means, const MeansByValue& m,
-                                           const PairLsd& lsd, std::int64_t differ) {
+// Species by species, every later species not marked alike with it, each
+// row of partners handed to `visit` (skipped when empty). A row costs its
+// later species and its runs, so the whole costs at most twice the pairs
+// when most pairs differ, and needs no sort and no room for the pairs.
+template <typename Visit>
+void rows_by_marks(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd,
+                   Visit visit) {
   const std::vector<SortedMean>& v = m.finite;
   const std::size_t n = means.size(), f = v.size();
   const SweepRuns r = sweep_runs(
@@ -111,8 +113,8 @@ std::vector<SpeciesPair> differing_by_rows(std::span<const float> means, const M
   std::vector<std::size_t> position(n, f);
   for (std::size_t i = 0; i < f; ++i) position[v[i].species] = i;
   std::vector<unsigned char> alike(n, 0);
-  std::vector<SpeciesPair> pairs;
-  pairs.reserve(static_cast<std::size_t>(differ));
+  std::vector<std::size_t> row;
+  row.reserve(n);
   for (std::size_t j = 0; j < n; ++j) {
     const std::size_t i = position[j];
     auto mark = [&](unsigned char to) {
@@ -127,13 +129,38 @@ std::vector<SpeciesPair> differing_by_rows(std::span<const float> means, const M
       test(r.near_hi[i], r.far_hi[i]);
     };
     if (i < f) mark(1);
+    row.clear();
     for (std::size_t k = j + 1; k < n; ++k) {
       const bool is_alike =
           i < f && position[k] < f ? alike[k] != 0 : means_alike(means[j], means[k], lsd(j, k));
-      if (!is_alike) pairs.emplace_back(j, k);
+      if (!is_alike) row.push_back(k);
     }
     if (i < f) mark(0);
+    if (!row.empty()) visit(j, std::span<const std::size_t>(row));
   }
+}
+
+// The same by testing every pair: for lsd bounds the sweep cannot use.
+template <typename Visit>
+void rows_by_scan(std::span<const float> means, const PairLsd& lsd, Visit visit) {
+  std::vector<std::size_t> row;
+  for (std::size_t j = 0; j < means.size(); ++j) {
+    row.clear();
+    for (std::size_t k = j + 1; k < means.size(); ++k) {
+      if (!means_alike(means[j], means[k], lsd(j, k))) row.push_back(k);
+    }
+    if (!row.empty()) visit(j, std::span<const std::size_t>(row));
+  }
+}
+
+// Most pairs differ: the rows, one after another.
+std::vector<SpeciesPair> differing_by_rows(std::span<const float> means, const MeansByValue& m,
+                                           const PairLsd& lsd, std::int64_t differ) {
+  std::vector<SpeciesPair> pairs;
+  pairs.reserve(static_cast<std::size_t>(differ));
+  rows_by_marks(means, m, lsd, [&](std::size_t j, std::span<const std::size_t> row) {
+    for (const std::size_t k : row) pairs.emplace_back(j, k);
+  });
   return pairs;
 }
 
@@ -170,6 +197,11 @@ std::vector<SpeciesPair> differing_pairs(std::span<const float> means, const Pai
 
 std::vector<SpeciesPair> differing_pairs(std::span<const float> means, float lsd) {
   return differing_pairs(means, PairLsd(lsd));
+}
+
+void differing_rows(std::span<const float> means, const PairLsd& lsd, const DifferingRow& row) {
+  if (bounds_unusable(lsd)) return rows_by_scan(means, lsd, row);
+  rows_by_marks(means, means_by_value(means), lsd, row);
 }
 
 std::vector<SpeciesPair> differing_pairs_by_scan(std::span<const float> means, const PairLsd& lsd) {

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -46,6 +47,16 @@ using SpeciesPair = std::pair<std::size_t, std::size_t>;
 // sorts.
 std::vector<SpeciesPair> differing_pairs(std::span<const float> means, const PairLsd& lsd);
 std::vector<SpeciesPair> differing_pairs(std::span<const float> means, float lsd);
+// The same pairs row by row, as they are to be written rather than held:
+// for each species j in turn that differs from some later one, `row(j,
+// partners)` with those later species ascending. It holds a few words a
+// species, never the pairs; it looks at every pair once (the sweep's runs
+// settle them, the band between the smallest and the largest lsd is tested
+// pair by pair), so it costs at most twice the pairs listed when most pairs
+// differ, and K^2 / 2 looks at a mark when few do.
+using DifferingRow = std::function<void(std::size_t first, std::span<const std::size_t> partners)>;
+void differing_rows(std::span<const float> means, const PairLsd& lsd, const DifferingRow& row);
+
 // The same by testing every pair in that order: the general path.
 std::vector<SpeciesPair> differing_pairs_by_scan(std::span<const float> means, const PairLsd& lsd);
 

@@ -7,8 +7,6 @@
 
 #include "pool/worker_pool.h"
 #include "study/data_file_error.h"
-#include "study/file_head.h"
-#include "writers/writers.h"
 
 namespace taxweight::datafile {
 
@@ -29,36 +27,63 @@ std::string where(const std::string& source, std::int64_t line) {
 
 }  // namespace
 
-WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataInput& input) {
-  WeighOutcome outcome;
+WeighRun::WeighRun(const WeighRequest& request, const Reader& reader, DataInput& input)
+    : request_(request) {
   // One pool for the reading and the weighing; what a task throws comes up
   // here as it would from the run's own thread.
   WorkerPool pool(static_cast<std::size_t>(std::max(request.weighing.jobs, 1)) - 1);
   try {
-    const Study study = reader.read(input, request.table, pool);
-    WeighOptions weighing = request.weighing;
-    weighing.comparisons = weighing.comparisons || request.write.pairs || request.plot;
-    const WeighedStudy weighed = weigh_study(study, weighing, pool);
-    outcome.table = table_format(request.format).write(weighed, request.write);
-    if (request.plot) outcome.svg = weights_svg(weighed, request.write);
-    if (request.answers) {
-      DialogueAnswers answers = dialogue_answers(study, weighed, request.table.forced_kind);
-      outcome.answers = std::move(answers.text);
-      outcome.answers_left_out = std::move(answers.left_out);
-    }
+    study_ = reader.read(input, request_.table, pool);
+    WeighOptions weighing = request_.weighing;
+    weighing.comparisons = weighing.comparisons || request_.write.pairs || request_.plot;
+    weighed_ = weigh_study(study_, weighing, pool);
+    if (request_.answers) answers_ = dialogue_answers(study_, weighed_, request_.table.forced_kind);
     if (std::string warning = threads_warning(pool); !warning.empty()) {
-      outcome.warnings.push_back(std::move(warning));
+      warnings_.push_back(std::move(warning));
     }
-    for (const Warning& warning : study.warnings) {
-      outcome.warnings.push_back(where(request.source, warning.line) +
-                                 ": warning: " + warning.text);
+    for (const Warning& warning : study_.warnings) {
+      warnings_.push_back(where(request_.source, warning.line) + ": warning: " + warning.text);
     }
-    outcome.all_weighed = weighed.all_weighed();
-    outcome.read = true;
+    read_ = true;
   } catch (const DataFileError& error) {
-    outcome = WeighOutcome{};
-    outcome.failure = where(request.source, error.line()) + ": " + error.what();
+    study_ = Study{};
+    weighed_ = WeighedStudy{};
+    answers_ = DialogueAnswers{};
+    warnings_.clear();
+    failure_ = where(request_.source, error.line()) + ": " + error.what();
   }
+}
+
+void WeighRun::write_table(OutputSink& sink) const {
+  if (read_) table_format(request_.format).write(weighed_, request_.write, sink);
+}
+
+void WeighRun::write_svg(OutputSink& sink) const {
+  if (read_) weights_svg(weighed_, request_.write, sink);
+}
+
+void WeighRun::write_answers(OutputSink& sink) const {
+  if (read_) write_dialogue_answers(study_, weighed_, answers_, sink);
+}
+
+WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataInput& input) {
+  const WeighRun run(request, reader, input);
+  WeighOutcome outcome;
+  if (!run.read()) {
+    outcome.failure = run.failure();
+    return outcome;
+  }
+  StringSink table, svg, answers;
+  run.write_table(table);
+  if (request.plot) run.write_svg(svg);
+  if (request.answers) run.write_answers(answers);
+  outcome.read = true;
+  outcome.all_weighed = run.all_weighed();
+  outcome.table = std::move(table.text);
+  outcome.svg = std::move(svg.text);
+  outcome.answers = std::move(answers.text);
+  outcome.answers_left_out = run.answers().left_out;
+  outcome.warnings = run.warnings();
   return outcome;
 }
 

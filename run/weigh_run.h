@@ -1,5 +1,5 @@
-// taxweight weigh: a data file read, weighed and written, every output in
-// memory for the caller to put where it was asked.
+// taxweight weigh: a data file read and weighed, then each output written
+// to the sink its caller gives, as it is made.
 #pragma once
 
 #include <string>
@@ -8,13 +8,52 @@
 #include "readers/readers.h"
 #include "run/weigh_request.h"
 #include "study/byte_source.h"
+#include "study/study.h"
+#include "weigh/weighed_study.h"
+#include "writers/output_sink.h"
+#include "writers/writers.h"
 
 namespace taxweight::datafile {
 
-// What a run produced.
+// One run: the data file read and weighed on construction; the outputs
+// written afterwards, each by one call, as often as asked.
+class WeighRun {
+ public:
+  // Reads `input` with `reader` (choose_reader: the file's head decides,
+  // once) and weighs every character, as `request` asks.
+  WeighRun(const WeighRequest& request, const Reader& reader, DataInput& input);
+
+  // False when the file cannot be used: failure() then holds the one line
+  // that says why ("FILE:LINE: what is wrong"), and nothing can be written.
+  bool read() const { return read_; }
+  const std::string& failure() const { return failure_; }
+  bool all_weighed() const { return weighed_.all_weighed(); }
+  // What the readers let pass, one line each ("FILE:LINE: warning: text"),
+  // in file order.
+  const std::vector<std::string>& warnings() const { return warnings_; }
+
+  // The table in the format asked for.
+  void write_table(OutputSink& sink) const;
+  // The picture (for WeighRequest::plot).
+  void write_svg(OutputSink& sink) const;
+  // The dialogue's answers (for WeighRequest::answers): which characters
+  // they hold and leave out, and the answers themselves, nothing when no
+  // character fits.
+  const DialogueAnswers& answers() const { return answers_; }
+  void write_answers(OutputSink& sink) const;
+
+ private:
+  WeighRequest request_;
+  bool read_ = false;
+  std::string failure_;
+  std::vector<std::string> warnings_;
+  Study study_;
+  WeighedStudy weighed_;
+  DialogueAnswers answers_;
+};
+
+// A run with every output in memory: for the tests and the fuzzers.
 struct WeighOutcome {
-  // False when the file cannot be used: `failure` then holds the one line
-  // that says why ("FILE:LINE: what is wrong"), and no output was made.
   bool read = false;
   std::string failure;
   bool all_weighed = false;  // every character was weighed

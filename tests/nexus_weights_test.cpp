@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "tests/ncl_read_back.h"
+#include "tests/support/written.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
 namespace {
+
+using test_support::written;
 
 // Three bees in two character blocks: the first, weighed, has three
 // characters, the second two (a WTSET of three weights meant for the first
@@ -68,7 +71,7 @@ TEST(NexusWeights, NclReadsTheWeightsBackOnTheBlockWeighed) {
     WriteOptions options;
     options.source = "bees [2024].nex";
     const std::string nexus = matrix(c.first_title, c.second_title) +
-                              nexus_weights(weighed_block(c.block_title, 2), options);
+                              written(nexus_weights, weighed_block(c.block_title, 2), options);
     std::string error;
     const std::vector<test_support::NclBlock> blocks = test_support::ncl_read(nexus, error);
     ASSERT_EQ(error, "") << nexus;

@@ -234,6 +234,16 @@ kept)
   expect_run "ulimit -f 1" 2 "taxweight: chart.svg: cannot write the picture: File too large"
   expect_unchanged "ulimit -f 1" table.txt chart.svg
   expect_no_temporary "ulimit -f 1" .
+
+  # The files are written before standard output: a picture that cannot be
+  # written leaves standard output empty, as it leaves the old files.
+  (ulimit -f 1; "${run[@]}" weigh --plot chart.svg data.csv > out 2> err)
+  status=$?
+  expect_run "ulimit -f 1, the table to standard output" 2 \
+    "taxweight: chart.svg: cannot write the picture: File too large"
+  [ -s out ] && fail "ulimit -f 1: the table reached standard output"
+  expect_unchanged "ulimit -f 1, the table to standard output" chart.svg
+  expect_no_temporary "ulimit -f 1, the table to standard output" .
   ;;
 
 replaced)

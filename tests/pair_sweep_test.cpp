@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,19 @@ std::vector<float> generated_means(SeededRandom& random, std::size_t n, float ls
   return means;
 }
 
+// The pairs of differing_rows, one row after another.
+std::vector<SpeciesPair> pairs_of_rows(std::span<const float> means, const PairLsd& lsd) {
+  std::vector<SpeciesPair> pairs;
+  std::size_t last_row = 0;
+  differing_rows(means, lsd, [&](std::size_t j, std::span<const std::size_t> partners) {
+    EXPECT_FALSE(partners.empty()) << "an empty row " << j;
+    EXPECT_TRUE(pairs.empty() || j > last_row) << "row " << j << " out of order";
+    last_row = j;
+    for (const std::size_t k : partners) pairs.emplace_back(j, k);
+  });
+  return pairs;
+}
+
 std::string shown(const std::vector<float>& means, float lsd) {
   std::ostringstream text;
   text << "lsd " << lsd << ", means";
@@ -76,7 +90,9 @@ TEST(PairSweep, OneLsdCountsAndListsThePairsOfTheScan) {
     const std::string what = shown(means, lsd);
     const PairLsd one(lsd);
     ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
-    ASSERT_EQ(differing_pairs(means, lsd), differing_pairs_by_scan(means, one)) << what;
+    const auto scanned = differing_pairs_by_scan(means, one);
+    ASSERT_EQ(differing_pairs(means, lsd), scanned) << what;
+    ASSERT_EQ(pairs_of_rows(means, one), scanned) << what;
   }
 }
 
@@ -96,7 +112,9 @@ TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
     const auto means = generated_means(random, n, 0.25f, design % 3 == 0);
     const std::string what = shown(means, deviation);
     ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
-    ASSERT_EQ(differing_pairs(means, lsd), differing_pairs_by_scan(means, lsd)) << what;
+    const auto scanned = differing_pairs_by_scan(means, lsd);
+    ASSERT_EQ(differing_pairs(means, lsd), scanned) << what;
+    ASSERT_EQ(pairs_of_rows(means, lsd), scanned) << what;
   }
 }
 

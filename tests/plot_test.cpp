@@ -1,6 +1,7 @@
 // The SVG of the weights: what it draws for each kind of character, text
 // made safe for XML, long names and large studies kept legible.
 #include "writers/plot.h"
+#include "tests/support/written.h"
 #include "writers/writers.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 
 namespace taxweight::datafile {
 namespace {
+
+using test_support::written;
 
 CharacterWeight weighed(std::string name, CharacterKind kind, float d) {
   CharacterWeight c;
@@ -59,7 +62,7 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
   refused.name = "size";
   refused.notes = {"one state only: nothing to separate"};
   study.characters.push_back(refused);
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   // D times 100 pixels, in the colour of the kind; none for NaN or not weighed.
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 2u);
   EXPECT_NE(svg.find("data-d=\"2.5000\" x=\""), std::string::npos);
@@ -87,7 +90,7 @@ TEST(WeightsSvg, ABarOfLengthDForEachWeighedCharacter) {
 TEST(WeightsSvg, TextIsSafeForXml) {
   WeighedStudy study;
   study.characters.push_back(weighed("<b>&\"x\"\x01\xFF", CharacterKind::discrete, 1.0f));
-  const std::string svg = weights_svg(study, source_named("a&b.csv"));
+  const std::string svg = written(weights_svg, study, source_named("a&b.csv"));
   EXPECT_NE(svg.find("&lt;b&gt;&amp;&quot;x&quot;\xEF\xBF\xBD\xEF\xBF\xBD"), std::string::npos);
   EXPECT_NE(svg.find("of a&amp;b.csv"), std::string::npos);
   EXPECT_EQ(svg.find("<b>"), std::string::npos);
@@ -97,7 +100,7 @@ TEST(WeightsSvg, LongNamesAreCutAtAWordWithTheWholeNameInATooltip) {
   WeighedStudy study;
   const std::string name = "colour of the hind wing of the worker in the dry season of the year";
   study.characters.push_back(weighed(name, CharacterKind::discrete, 1.0f));
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   // At most 40 characters, the ellipsis included: the words that fit in 39.
   EXPECT_NE(
       svg.find("<title>" + name + "</title>colour of the hind wing of the worker\xE2\x80\xA6"),
@@ -111,7 +114,7 @@ TEST(WeightsSvg, AThousandCharactersMakeATallerPicture) {
     study.characters.push_back(weighed("character " + std::to_string(i), CharacterKind::discrete,
                                        static_cast<float>(i % 6)));
   }
-  const std::string svg = weights_svg(study, source_named("many.nex"));
+  const std::string svg = written(weights_svg, study, source_named("many.nex"));
   EXPECT_EQ(count(svg, "<rect class=\"bar\""), 1000u);
   const std::string root = svg.substr(svg.find("<svg "), svg.find('>', svg.find("<svg ")));
   EXPECT_GE(std::stod(attribute(root, "height")), 1000 * ChartLayout::kRow);
@@ -131,7 +134,7 @@ TEST(WeightsSvg, TheTitleIsTheFileNameOrTheOneGiven) {
   for (const Case& c : cases) {
     WriteOptions options = source_named(c.source);
     options.title = c.title;
-    const std::string svg = weights_svg(study, options);
+    const std::string svg = written(weights_svg, study, options);
     EXPECT_NE(svg.find("font-weight=\"bold\">" + c.heading + "</text>"), std::string::npos) << svg;
     EXPECT_EQ(svg.find("data/"), std::string::npos) << svg;
   }
@@ -156,7 +159,7 @@ TEST(WeightsSvg, TheLegendListsOnlyTheKindsOfTheBarsDrawn) {
   for (const Case& c : cases) {
     WeighedStudy study;
     study.characters = c.characters;
-    const std::string svg = weights_svg(study, source_named("bees.csv"));
+    const std::string svg = written(weights_svg, study, source_named("bees.csv"));
     std::vector<std::string> legend;
     for (std::size_t at = svg.find("<rect class=\"legend\""); at != std::string::npos;
          at = svg.find("<rect class=\"legend\"", at + 1)) {
@@ -173,7 +176,7 @@ TEST(WeightsSvg, ABarSaysHowManySpeciesItsCharacterLeavesOut) {
   study.characters.push_back(weighed("teeth", CharacterKind::discrete, 0.1683672f));
   study.characters.back().left_out = 2;
   study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
-  const std::string svg = weights_svg(study, source_named("bees.nex"));
+  const std::string svg = written(weights_svg, study, source_named("bees.nex"));
   EXPECT_EQ(count(svg, "species left out"), 2u) << svg;  // teeth: its tooltip and its text
   EXPECT_NE(svg.find("<title>teeth: D = 0.1684; 2 species left out</title>"), std::string::npos);
   EXPECT_NE(svg.find(">(2 species left out)</text>"), std::string::npos) << svg;
@@ -213,7 +216,7 @@ TEST(WeightsSvg, ABarThatSinglePrecisionDecidesIsMarkedAsInTheTextTable) {
   study.characters.push_back(weighed("tail", CharacterKind::continuous, 3.3333333f));
   study.characters.back().d_in_double = 3.3333335f;
   study.characters.push_back(weighed("colour", CharacterKind::discrete, 2.5f));
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   const std::vector<std::string> bars = elements(svg, "<rect class=\"bar\"");
   ASSERT_EQ(bars.size(), 3u) << svg;
   EXPECT_EQ(attribute(bars[0], "data-d-in-double"), "3.3333");
@@ -238,7 +241,7 @@ TEST(WeightsSvg, ABarThatSinglePrecisionDecidesIsMarkedAsInTheTextTable) {
   // Nothing of it where no D is marked.
   study.characters.resize(1);
   study.characters[0].d_in_double = std::numeric_limits<float>::quiet_NaN();
-  const std::string plain = weights_svg(study, source_named("bees.csv"));
+  const std::string plain = written(weights_svg, study, source_named("bees.csv"));
   EXPECT_EQ(plain.find("double"), std::string::npos) << plain;
   EXPECT_EQ(plain.find('*'), std::string::npos) << plain;
 }
@@ -248,9 +251,12 @@ TEST(WeightsSvg, EqualCountsTwoSpeciesDifferExactlyWhenTheirIntervalsDoNotMeet) 
   const std::vector<float> means = {10.0f, 10.5f, 12.0f, 14.0f, 14.8f};
   const std::vector<std::pair<std::size_t, std::size_t>> differ = {{0, 2}, {0, 3}, {0, 4}, {1, 2},
                                                                    {1, 3}, {1, 4}, {2, 3}, {2, 4}};
-  const WeighedStudy study =
-      measured(means, 1.0f, {{4, 3, 2, 1, 0}, {{"c"}, {"c"}, {"b"}, {"a"}, {"a"}}, "", differ});
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const WeighedStudy study = measured(means, 1.0f,
+                                      {{4, 3, 2, 1, 0},
+                                       {{"c"}, {"c"}, {"b"}, {"a"}, {"a"}},
+                                       "",
+                                       DifferingPairs(means, methods::PairLsd(1.0f))});
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   const std::vector<std::string> lines = elements(svg, "<line class=\"lsd\"");
   ASSERT_EQ(lines.size(), 5u) << svg;
   for (std::size_t j = 0; j < 5; ++j) {
@@ -269,7 +275,7 @@ TEST(WeightsSvg, PanelNumbersHaveSixSignificantDigits) {
   const WeighedStudy study =
       measured({5.0059996f, 1.4619999f, 5.2f, 3.0f, 4.0f}, 0.29026255f,
                {{2, 0, 4, 3, 1}, {{"a"}, {"d"}, {"a"}, {"c"}, {"b"}}, "", {}});
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   EXPECT_NE(svg.find("least significant difference of the Tukey test 0.290263</text>"),
             std::string::npos)
       << svg;
@@ -288,7 +294,7 @@ TEST(WeightsSvg, UnequalCountsDrawNoIntervalAndSaySo) {
   c.counts = {0, 5, 2, 3, 4};
   c.lsd_smallest = 0.31415927f;
   c.lsd_largest = 1.2345678f;
-  const std::string svg = weights_svg(study, source_named("bees.csv"));
+  const std::string svg = written(weights_svg, study, source_named("bees.csv"));
   EXPECT_EQ(count(svg, "class=\"lsd\""), 0u) << svg;
   EXPECT_EQ(count(svg, "<circle class=\"mean\""), 4u);  // A has no mean
   EXPECT_NE(svg.find("least significant difference of the Tukey test from 0.314159 to 1.23457"),
@@ -308,7 +314,9 @@ TEST(SvgWriter, EscapesValuesAndTextAndClosesWhatIsOpen) {
   svg.start("g", {{"class", "a\"b<c"}});
   svg.element("text", {{"x", 12.25}, {"y", 3.0}}, "x < y & z", "the \"name\"");
   svg.element("circle", {{"r", 4.0}});
-  EXPECT_EQ(svg.document({{"width", 10.0}}),
+  StringSink document;
+  svg.document({{"width", 10.0}}, document);
+  EXPECT_EQ(document.text,
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<svg width=\"10.0\">\n"
             "<g class=\"a&quot;b&lt;c\">\n"

@@ -269,12 +269,12 @@ weigh-memory-limit)
       verdict=out-of-memory
     fi
   }
-  thread_warning='taxweight: warning: [0-9]+ of 15 threads could not be started: weighing on [0-9]+'
+  thread_warning='taxweight: warning: [0-9]+ of [0-9]+ threads could not be started: weighing on [0-9]+'
 
   "${run[@]}" weigh "$work/specimens.csv" --pairs --q 4.0 --jobs 1 -o "$work/expected"
   check "weigh --pairs, no limit" $? 0
   complete=0 out_of_memory=0
-  for ((limit = 400000; limit >= 20000; limit -= 20000)); do
+  for ((limit = 400000; limit >= 2000; limit = limit * 4 / 5)); do
     weigh_limited "$limit" --pairs --q 4.0 --jobs 4
     judge "$limit"
     case $verdict in

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "methods/letter_groups.h"
 #include "tests/support/seeded_random.h"
 #include "tests/support/study_builders.h"
 #include "weigh/weigh.h"
@@ -211,7 +212,44 @@ TEST(WeighNotes, TheSameWeightsOnAnyNumberOfThreads) {
     EXPECT_EQ(x.comparisons.has_value(), y.comparisons.has_value()) << i;
     if (x.comparisons && y.comparisons) {
       EXPECT_EQ(x.comparisons->letters, y.comparisons->letters) << i;
-      EXPECT_EQ(x.comparisons->differing, y.comparisons->differing) << i;
+      EXPECT_EQ(x.comparisons->differing.list(), y.comparisons->differing.list()) << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace taxweight::datafile
+
+namespace taxweight::datafile {
+namespace {
+
+// The letters as the weighed study holds them are the names of
+// methods::letter_groups, species by species, also once spread over a
+// study whose every other species has no measurement (and no letter).
+TEST(SpeciesLetters, EachSpeciesHoldsTheLettersOfTheLetterGroups) {
+  test_support::SeededRandom random(11);
+  for (int design = 0; design < 300; ++design) {
+    const std::size_t n = 1 + random.below(design % 30 == 0 ? 400 : 40);
+    std::vector<float> means;
+    for (std::size_t j = 0; j < n; ++j)
+      means.push_back(static_cast<float>(random.below(40)) / 4.0f);
+    const float lsd = 1.0f + static_cast<float>(random.below(8)) / 4.0f;
+    const auto sets = methods::letter_sets(means, methods::PairLsd(lsd));
+    ASSERT_TRUE(sets.has_value());
+    const auto groups = methods::letter_groups(means, lsd);
+    const SpeciesLetters letters(*sets, n);
+    ASSERT_EQ(letters.size(), n);
+    std::vector<std::size_t> at;
+    for (std::size_t j = 0; j < n; ++j) {
+      ASSERT_EQ(letters[j], groups[j]) << design << " species " << j;
+      at.push_back(2 * j + 1);
+    }
+    EXPECT_EQ(letters, SpeciesLetters(groups)) << design;
+    const SpeciesLetters spread = letters.spread(at, 2 * n + 1);
+    ASSERT_EQ(spread.size(), 2 * n + 1);
+    for (std::size_t k = 0; k < spread.size(); ++k) {
+      EXPECT_EQ(spread[k], k % 2 == 1 ? groups[k / 2] : std::vector<std::string>{})
+          << design << " species " << k;
     }
   }
 }

@@ -11,17 +11,23 @@
 #include <cstdlib>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tests/support/dialogue_run.h"
 #include "tests/support/study_builders.h"
+#include "tests/support/written.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
 namespace {
+
+using test_support::written;
+using test_support::written_answers;
 
 std::uint32_t bits(float f) { return std::bit_cast<std::uint32_t>(f); }
 
@@ -206,7 +212,7 @@ WriteOptions weights_of(WeightChoice weights, const std::string& source) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(csv_table(weigh_study(study, fixed_q(5.91f)), {}),
+  EXPECT_EQ(written(csv_table, weigh_study(study, fixed_q(5.91f)), {}),
             "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
             "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
             "character,4.333333,2.666667,\n"
@@ -228,16 +234,16 @@ TEST(Exports, TextTableAligned) {
       "tail       continuous        3                    5.91  1.6667  Aggregative character       "
       "2.67  4.33  specimens per species 1\xE2\x80\x93"
       "2\n";
-  EXPECT_EQ(text_table(w, {}), expected);
+  EXPECT_EQ(written(text_table, w, {}), expected);
   // By weight: wing (WD 4.33), tail (2.67), then colour (1.86).
-  const std::string sorted = text_table(w, in_order(RowOrder::weight));
+  const std::string sorted = written(text_table, w, in_order(RowOrder::weight));
   EXPECT_LT(sorted.find("\nwing "), sorted.find("\ntail "));
   EXPECT_LT(sorted.find("\ntail "), sorted.find("\ncolour "));
 }
 
 TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
-  const std::string json = json_table(w, {});
+  const std::string json = written(json_table, w, {});
   EXPECT_EQ(json.substr(0, json.find("},")),
             "[\n"
             "  {\n"
@@ -268,7 +274,7 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
 TEST(Exports, JsonSaysWhereSinglePrecisionDecides) {
   // The wing of least_float_study: D = 5, in double precision 5 (1 - 2/6).
   const nlohmann::ordered_json records = nlohmann::ordered_json::parse(
-      json_table(weigh_study(least_float_study(), fixed_q(5.91f)), {}));
+      written(json_table, weigh_study(least_float_study(), fixed_q(5.91f)), {}));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0]["D"], 5.0f);
   EXPECT_EQ(records[0]["single_precision_decides"], true);
@@ -287,7 +293,7 @@ TEST(Exports, JsonSaysWhereSinglePrecisionDecides) {
 TEST(Exports, JsonReplacesInvalidUtf8) {
   Study study = three_species();
   study.characters[1].name = "colo\xFFur";
-  const std::string json = json_table(weigh_study(study, fixed_q(5.91f)), {});
+  const std::string json = written(json_table, weigh_study(study, fixed_q(5.91f)), {});
   EXPECT_NE(json.find("\"character\": \"colo\xEF\xBF\xBDur\""), std::string::npos);
 }
 
@@ -295,13 +301,13 @@ TEST(Exports, NexusWeightSetWithWeight1ForWhatIsNotWeighed) {
   Study study = three_species();
   study.characters[2].eliminated = true;  // as ELIMINATE 3; in the matrix
   const WeighedStudy w = weigh_study(study, fixed_q(5.91f));
-  EXPECT_EQ(nexus_weights(w, weights_of(WeightChoice::wd, "bees.csv")),
+  EXPECT_EQ(written(nexus_weights, w, weights_of(WeightChoice::wd, "bees.csv")),
             "[Weights of discriminative potential (WD) by taxweight, for bees.csv]\n"
             "BEGIN ASSUMPTIONS;\n"
             "\t[3 tail: not weighed (eliminated), weight 1]\n"
             "\tWTSET * taxweight_WD = 4.33: 1, 1.86: 2, 1: 3;\n"
             "END;\n");
-  EXPECT_NE(nexus_weights(w, weights_of(WeightChoice::wa, "bees.csv"))
+  EXPECT_NE(written(nexus_weights, w, weights_of(WeightChoice::wa, "bees.csv"))
                 .find("WTSET * taxweight_WA = 2.67: 1, 5.14: 2, 1: 3;"),
             std::string::npos);
 }
@@ -337,7 +343,8 @@ WeighedStudy hand_study() {
   wing.counts = {4, 4, 4};
   wing.lsd = 0.29026255f;
   // Melipona and Apis 0.194 apart, alike; Bombus differs from both.
-  wing.comparisons = Comparisons{{2, 0, 1}, {{"a"}, {"b"}, {"a"}}, "", {{0, 1}, {1, 2}}};
+  wing.comparisons = Comparisons{
+      {2, 0, 1}, {{"a"}, {"b"}, {"a"}}, "", DifferingPairs(wing.means, methods::PairLsd(wing.lsd))};
   study.characters.push_back(wing);
   CharacterWeight colour = weighed_record("colour", CharacterKind::discrete, 0.8578646f);
   colour.states = 2;
@@ -354,7 +361,7 @@ WriteOptions with_pairs() {
 TEST(Exports, TextTableMarksADThatSinglePrecisionDecides) {
   // The D column is 7 wide: "3.3333*", and "0.8579 " so that the points stay
   // in line; the footer gives the D of double precision.
-  EXPECT_EQ(text_table(hand_study(), {}),
+  EXPECT_EQ(written(text_table, hand_study(), {}),
             "character  kind        species  states/specimens     q        D  grade"
             "                         WD    WA  note\n"
             "wing       continuous        3                 4  5.91  3.3333*  Discriminative"
@@ -365,7 +372,7 @@ TEST(Exports, TextTableMarksADThatSinglePrecisionDecides) {
 }
 
 TEST(Exports, TextPairsListTheSpeciesByMeanInSixDigits) {
-  const std::string text = text_table(hand_study(), with_pairs());
+  const std::string text = written(text_table, hand_study(), with_pairs());
   ASSERT_NE(text.find("\nwing:"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.find("\nwing:")),
             "\nwing: the least significant difference of the Tukey test is 0.290263\n"
@@ -387,14 +394,18 @@ CharacterWeight tukey_kramer_tail() {
   tail.counts = {0, 5, 2};
   tail.lsd_smallest = 0.31415927f;
   tail.lsd_largest = 1.2345678f;
-  tail.comparisons = Comparisons{{2, 1, 0}, {}, "too many letters to show", {{1, 2}}};
+  // Bombus and Melipona, the species measured, 6.875 apart: beyond either lsd.
+  tail.comparisons = Comparisons{{2, 1, 0},
+                                 {},
+                                 "too many letters to show",
+                                 DifferingPairs({3.25f, 10.125f}, methods::PairLsd(1.0f), {1, 2})};
   return tail;
 }
 
 TEST(Exports, TextPairsWithUnequalCountsGiveEachSpeciesCountAndTheRangeOfLsds) {
   WeighedStudy study = hand_study();
   study.characters = {tukey_kramer_tail()};
-  const std::string text = text_table(study, with_pairs());
+  const std::string text = written(text_table, study, with_pairs());
   ASSERT_NE(text.find("\ntail:"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.find("\ntail:")),
             "\ntail: each pair has its own least significant difference of the Tukey test (the "
@@ -415,15 +426,15 @@ TEST(Exports, TextTableCutsLongLabelsUnlessWide) {
   for (const bool wide : {false, true}) {
     WriteOptions options;
     options.wide = wide;
-    const std::string text = text_table(study, options);
+    const std::string text = written(text_table, study, options);
     const std::size_t wing_row = text.find('\n') + 1;
     const std::string row = text.substr(text.find('\n', wing_row) + 1);  // the colour's
     const std::string label = wide ? name : "colour of the hind wing of the worker\xE2\x80\xA6";
     EXPECT_EQ(row.substr(0, label.size() + 4), label + "  di") << "wide " << wide << "\n" << text;
   }
   // The CSV and the JSON keep the name whole.
-  EXPECT_NE(csv_table(study, {}).find("\n" + name + ",discrete,"), std::string::npos);
-  EXPECT_NE(json_table(study, {}).find("\"" + name + "\""), std::string::npos);
+  EXPECT_NE(written(csv_table, study, {}).find("\n" + name + ",discrete,"), std::string::npos);
+  EXPECT_NE(written(json_table, study, {}).find("\"" + name + "\""), std::string::npos);
 }
 
 TEST(Exports, TextTableShowsNamesSafely) {
@@ -440,7 +451,7 @@ TEST(Exports, TextTableShowsNamesSafely) {
   for (const Case& c : {Case{false, "Apis\x1B[2J"}, Case{true, "Apis\\033[2J"}}) {
     WriteOptions options = with_pairs();
     options.terminal = c.terminal;
-    const std::string text = text_table(study, options);
+    const std::string text = written(text_table, study, options);
     EXPECT_NE(text.find("\ncolour\\nof wing  discrete"), std::string::npos) << text;
     EXPECT_NE(text.find("left out: " + c.species + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\n  " + c.species + "  "), std::string::npos) << text;
@@ -520,17 +531,32 @@ TEST(Exports, ReadableNumbersHaveSixSignificantDigits) {
   for (const Case& c : cases) EXPECT_EQ(text::readable_text(c.value), c.text) << c.value;
 }
 
+// Every format has its row, and a format without one is reported as the
+// fault it is, not read from beyond the table.
+TEST(Exports, EveryFormatHasItsRowInTheTableOfFormats) {
+  for (const OutputFormat format :
+       {OutputFormat::text, OutputFormat::csv, OutputFormat::json, OutputFormat::nexus}) {
+    EXPECT_EQ(table_format(format).format, format);
+  }
+  const auto without_row = static_cast<OutputFormat>(99);
+#ifdef NDEBUG
+  EXPECT_THROW(table_format(without_row), std::logic_error);
+#else
+  EXPECT_DEATH(table_format(without_row), "row in the table of formats");
+#endif
+}
+
 TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {
   WeighedStudy study = hand_study();
   study.characters[1] = weighed_record("hairs", CharacterKind::discrete, 3.0f);
   ASSERT_EQ(study.characters[1].grade, 2);
   for (const TableFormat& format : table_formats()) {
-    const std::string out = format.write(study, {});
+    const std::string out = written(format.write, study);
     if (format.format == OutputFormat::nexus) continue;  // no grade in a WTSET
     EXPECT_NE(out.find("Moderate character"), std::string::npos) << format.name;
     EXPECT_EQ(out.find("Moderate  character"), std::string::npos) << format.name;
   }
-  EXPECT_EQ(weights_svg(study, {}).find("Moderate  character"), std::string::npos);
+  EXPECT_EQ(written(weights_svg, study, {}).find("Moderate  character"), std::string::npos);
 }
 
 // The records of a CSV text as libcsv reads them, with `separator`.
@@ -558,7 +584,7 @@ TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
   for (const bool comma : {false, true}) {
     WriteOptions options;
     options.decimal_comma = comma;
-    const auto records = read_csv(csv_table(study, options), comma ? ';' : ',');
+    const auto records = read_csv(written(csv_table, study, options), comma ? ';' : ',');
     ASSERT_EQ(records.size(), 3u) << comma;
     for (const auto& r : records) ASSERT_EQ(r.size(), 11u) << comma;
     EXPECT_EQ(records[2][0], study.characters[1].name);
@@ -591,7 +617,7 @@ nlohmann::ordered_json parsed(const std::string& text) {
 TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   WeighedStudy study = hand_study();
   study.characters = {study.characters[0], tukey_kramer_tail()};
-  const nlohmann::ordered_json records = parsed(json_table(study, with_pairs()));
+  const nlohmann::ordered_json records = parsed(written(json_table, study, with_pairs()));
   ASSERT_EQ(records.size(), 2u);
   nlohmann::ordered_json wing = records[0];
   EXPECT_EQ(wing["lsd"], parsed("0.29026255"));
@@ -616,6 +642,35 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   EXPECT_EQ(records[1]["specimens"], nullptr);
 }
 
+// CSV and JSON name the same fields in the same order and agree on every
+// value: an empty cell for null, numbers in the same shortest text.
+TEST(Exports, CsvAndJsonHoldTheSameFieldsAndValues) {
+  WeighedStudy study = hand_study();
+  study.characters.push_back(tukey_kramer_tail());
+  CharacterWeight unweighed;
+  unweighed.name = "hairs";
+  unweighed.notes = {"eliminated"};
+  study.characters.push_back(unweighed);
+  const auto csv = read_csv(written(csv_table, study), ',');
+  const nlohmann::ordered_json json = parsed(written(json_table, study));
+  ASSERT_EQ(csv.size(), json.size() + 1);
+  // JSON's records also carry the text table's mark of single precision,
+  // which no CSV column holds.
+  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double"};
+  for (std::size_t r = 0; r < json.size(); ++r) {
+    ASSERT_EQ(csv[r + 1].size() + json_only.size(), json[r].size());
+    std::size_t k = 0;
+    for (auto it = json[r].begin(); it != json[r].end(); ++it) {
+      if (json_only.contains(it.key())) continue;
+      ++k;
+      EXPECT_EQ(csv[0][k - 1], it.key());
+      const std::string value =
+          it->is_null() ? "" : (it->is_string() ? it->get<std::string>() : it->dump());
+      EXPECT_EQ(csv[r + 1][k - 1], value) << it.key() << " of " << csv[r + 1][0];
+    }
+  }
+}
+
 // The pairs that differ are written pair by pair, not through a document:
 // the text must be the one a document of the same records would give.
 TEST(Exports, JsonWrittenPairByPairAsADocumentWouldBe) {
@@ -627,15 +682,51 @@ TEST(Exports, JsonWrittenPairByPairAsADocumentWouldBe) {
   WriteOptions pairs;
   pairs.pairs = true;
   for (const WeighedStudy& w : {weigh_study(study, options), WeighedStudy{}}) {
-    const std::string json = json_table(w, pairs);
+    const std::string json = written(json_table, w, pairs);
     EXPECT_EQ(parsed(json).dump(2) + "\n", json);
+  }
+}
+
+// A sink that keeps the sizes of the pieces it is handed.
+class PieceSink final : public OutputSink {
+ public:
+  void write(std::string_view bytes) override {
+    total += bytes.size();
+    largest = std::max(largest, bytes.size());
+  }
+  std::size_t total = 0, largest = 0;
+};
+
+// The lists of pairs reach the sink as they are made, in pieces of about a
+// block, never as a table held whole: 400 species a unit apart under an
+// lsd of 0.5, so that every one of their 79,800 pairs differs.
+TEST(Exports, PairsReachTheSinkAsTheyAreMade) {
+  WeighedStudy study;
+  CharacterWeight spur = weighed_record("spur", CharacterKind::continuous, 5.0f);
+  spur.specimens = 2;
+  spur.q = 5.91f;
+  spur.lsd = spur.lsd_smallest = spur.lsd_largest = 0.5f;
+  for (int j = 0; j < 400; ++j) {
+    study.species.push_back("species " + std::to_string(j));
+    spur.means.push_back(static_cast<float>(j));
+    spur.counts.push_back(2);
+  }
+  spur.species = 400;
+  spur.comparisons =
+      Comparisons{{}, {}, "left out here", DifferingPairs(spur.means, methods::PairLsd(0.5f))};
+  study.characters.push_back(spur);
+  for (const test_support::TableWriter writer : {text_table, json_table}) {
+    PieceSink sink;
+    writer(study, with_pairs(), sink);
+    EXPECT_GT(sink.total, 16 * SinkBuffer::kBlock);
+    EXPECT_LE(sink.largest, 2 * SinkBuffer::kBlock);
   }
 }
 
 TEST(Exports, JsonEscapesLineBreaksAndKeepsTheBytes) {
   WeighedStudy study = hand_study();
   study.characters[1].name = "colour\nof \"wing\"";
-  const std::string json = json_table(study, {});
+  const std::string json = written(json_table, study, {});
   EXPECT_NE(json.find(R"("character": "colour\nof \"wing\"")"), std::string::npos) << json;
   EXPECT_EQ(parsed(json)[1]["character"], study.characters[1].name);
 }
@@ -661,7 +752,8 @@ TEST(Exports, NexusWeightSetNamesTheBlockItWeighs) {
     WeighedStudy study = hand_study();
     study.block_title = c.title;
     study.character_blocks = c.blocks;
-    const std::string nexus = nexus_weights(study, weights_of(WeightChoice::wd, "bees.nex"));
+    const std::string nexus =
+        written(nexus_weights, study, weights_of(WeightChoice::wd, "bees.nex"));
     EXPECT_NE(nexus.find("\n" + c.wtset), std::string::npos) << c.title << "\n" << nexus;
   }
 }
@@ -675,7 +767,7 @@ TEST(Exports, NexusCommentsHoldNoBracketAndNoLineBreak) {
   study.characters[1].d = std::numeric_limits<float>::quiet_NaN();  // weighed, no D
   study.characters[1].weights = methods::compute_weights(study.characters[1].d);
   study.characters[1].notes = {"D is 0/0 for 2 species"};
-  EXPECT_EQ(nexus_weights(study, weights_of(WeightChoice::wa, "runs/[1]\nbees.csv")),
+  EXPECT_EQ(written(nexus_weights, study, weights_of(WeightChoice::wa, "runs/[1]\nbees.csv")),
             "[Weights of aggregate potential (WA) by taxweight, for runs/(1) bees.csv]\n"
             "BEGIN ASSUMPTIONS;\n"
             "\t[2 colour: D not defined (D is 0/0 for 2 species), weight 1]\n"
@@ -689,24 +781,25 @@ TEST(Exports, DialogueAnswersOfOneModeRunBackToTheSameDegree) {
   const Study study = three_species();
   const WeighedStudy w = weigh_study(study, fixed_q(5.91f));
   const DialogueAnswers continuous_run = dialogue_answers(study, w, std::nullopt);
-  EXPECT_EQ(continuous_run.text,
+  EXPECT_EQ(written_answers(study, w, continuous_run),
             "2\n3\n'Apis'\n'Bombus'\n'Melipona'\n"
             "'wing'\n2\n5.91\n1\n2\n3\n4\n10\n11\n0\n"
             "0\n");
   EXPECT_EQ(continuous_run.left_out,
             (std::vector<std::string>{"colour (discrete, and the run is continuous)",
                                       "tail (specimens per species differ)"}));
-  const auto run = test_support::run_dialogue_in_memory(continuous_run.text);
+  const auto run = test_support::run_dialogue_in_memory(written_answers(study, w, continuous_run));
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.degrees.size(), 1u);
   EXPECT_EQ(bits(run.degrees[0]), bits(w.characters[0].d));
 
   const DialogueAnswers discrete_run = dialogue_answers(study, w, CharacterKind::discrete);
-  EXPECT_EQ(discrete_run.text,
+  EXPECT_EQ(written_answers(study, w, discrete_run),
             "1\n3\n'Apis'\n'Bombus'\n'Melipona'\n"
             "'colour'\n2\n'red'\n'blue'\n1\n1\n1\n1\n2\n1\n0\n"
             "0\n");
-  const auto discrete_dialogue = test_support::run_dialogue_in_memory(discrete_run.text);
+  const auto discrete_dialogue =
+      test_support::run_dialogue_in_memory(written_answers(study, w, discrete_run));
   ASSERT_EQ(discrete_dialogue.degrees.size(), 1u);
   EXPECT_EQ(bits(discrete_dialogue.degrees[0]), bits(w.characters[1].d));
 }
@@ -715,12 +808,13 @@ TEST(Exports, DialogueAnswersKeepNamesAsTheDialogueStoresThem) {
   Study study;
   study.species = {"Apis mellifera (Linnaeus, 1758)", "It's", "x"};
   study.characters.push_back(discrete("colour of the\nhind wing", {"red", "blue"}, {0, 1, 1}));
-  const DialogueAnswers answers = dialogue_answers(study, weigh_study(study, {}), std::nullopt);
-  EXPECT_EQ(answers.text,
+  const WeighedStudy w = weigh_study(study, {});
+  const std::string answers = written_answers(study, w, dialogue_answers(study, w, std::nullopt));
+  EXPECT_EQ(answers,
             "1\n3\n'Apis mellifera (Linn'\n'It''s'\n'x'\n"
             "'colour of the hind w'\n2\n'red'\n'blue'\n1\n1\n2\n1\n2\n1\n0\n"
             "0\n");
-  const auto run = test_support::run_dialogue_in_memory(answers.text);
+  const auto run = test_support::run_dialogue_in_memory(answers);
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Code:  colour of the hind w in It's                *"),
             std::string::npos);

@@ -95,11 +95,13 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
       return !std::isnan(means[a]) && std::isnan(means[b]);
     return means[a] > means[b];
   });
-  c.letters = methods::letter_groups(means, lsd);
+  if (const auto letters = methods::letter_sets(means, lsd)) {
+    c.letters = SpeciesLetters(*letters, means.size());
+  }
   if (c.letters.empty() && !means.empty()) {
     c.letters_note = "more than " + std::to_string(methods::kMaxLetters) + " letters";
   }
-  c.differing = methods::differing_pairs(means, lsd);
+  c.differing = DifferingPairs({means.begin(), means.end()}, lsd);
   return c;
 }
 

@@ -175,16 +175,8 @@ Comparisons compare_species(const Measured& m, std::size_t species, std::span<co
                             const methods::PairLsd& lsd) {
   Comparisons c = compare_means(means, lsd);
   for (std::size_t& j : c.by_mean) j = m.species[j];
-  if (!c.letters.empty()) {
-    std::vector<std::vector<std::string>> letters(species);
-    for (std::size_t i = 0; i < m.species.size(); ++i)
-      letters[m.species[i]] = std::move(c.letters[i]);
-    c.letters = std::move(letters);
-  }
-  for (auto& [a, b] : c.differing) {
-    a = m.species[a];
-    b = m.species[b];
-  }
+  c.letters = c.letters.spread(m.species, species);
+  c.differing = DifferingPairs({means.begin(), means.end()}, lsd, m.species);
   return c;
 }
 

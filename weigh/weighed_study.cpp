@@ -2,8 +2,90 @@
 #include "weigh/weighed_study.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace taxweight::datafile {
+
+SpeciesLetters::SpeciesLetters(const methods::LetterSets& sets, std::size_t species) {
+  for (std::size_t l = 0; l < sets.size(); ++l) names_.push_back(methods::letter_name(l));
+  // Each species' letters in letter order: counted, then placed letter by letter.
+  start_.assign(species + 1, 0);
+  for (const auto& set : sets) {
+    for (const std::size_t j : set) ++start_[j + 1];
+  }
+  for (std::size_t j = 0; j < species; ++j) start_[j + 1] += start_[j];
+  letter_.resize(start_.back());
+  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+  for (std::size_t l = 0; l < sets.size(); ++l) {
+    for (const std::size_t j : sets[l]) letter_[next[j]++] = static_cast<std::uint32_t>(l);
+  }
+}
+
+SpeciesLetters::SpeciesLetters(const std::vector<std::vector<std::string>>& names) {
+  if (names.empty()) return;
+  start_.push_back(0);
+  for (const std::vector<std::string>& letters : names) {
+    for (const std::string& name : letters) {
+      auto at = std::find(names_.begin(), names_.end(), name);
+      if (at == names_.end()) at = names_.insert(at, name);
+      letter_.push_back(static_cast<std::uint32_t>(at - names_.begin()));
+    }
+    start_.push_back(static_cast<std::uint32_t>(letter_.size()));
+  }
+}
+
+std::vector<std::string> SpeciesLetters::operator[](std::size_t j) const {
+  std::vector<std::string> names;
+  for (std::uint32_t p = start_[j]; p < start_[j + 1]; ++p) names.push_back(names_[letter_[p]]);
+  return names;
+}
+
+bool SpeciesLetters::operator==(const SpeciesLetters& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t j = 0; j < size(); ++j) {
+    if ((*this)[j] != other[j]) return false;
+  }
+  return true;
+}
+
+SpeciesLetters SpeciesLetters::spread(std::span<const std::size_t> at, std::size_t species) const {
+  SpeciesLetters spread;
+  if (empty()) return spread;
+  spread.names_ = names_;
+  std::vector<std::size_t> from(species, size());  // size(): none
+  for (std::size_t j = 0; j < at.size(); ++j) from[at[j]] = j;
+  spread.start_.push_back(0);
+  for (std::size_t k = 0; k < species; ++k) {
+    if (from[k] < size()) {
+      spread.letter_.insert(spread.letter_.end(), letter_.begin() + start_[from[k]],
+                            letter_.begin() + start_[from[k] + 1]);
+    }
+    spread.start_.push_back(static_cast<std::uint32_t>(spread.letter_.size()));
+  }
+  return spread;
+}
+
+DifferingPairs::DifferingPairs(std::vector<float> means, methods::PairLsd lsd,
+                               std::vector<std::size_t> species)
+    : means_(std::move(means)), lsd_(std::move(lsd)), species_(std::move(species)) {}
+
+void DifferingPairs::for_each_row(const methods::DifferingRow& row) const {
+  if (species_.empty()) return methods::differing_rows(means_, lsd_, row);
+  std::vector<std::size_t> named;
+  methods::differing_rows(means_, lsd_, [&](std::size_t j, std::span<const std::size_t> partners) {
+    named.clear();
+    for (const std::size_t k : partners) named.push_back(species_[k]);
+    row(species_[j], named);
+  });
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> DifferingPairs::list() const {
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  for_each_row([&](std::size_t j, std::span<const std::size_t> partners) {
+    for (const std::size_t k : partners) pairs.emplace_back(j, k);
+  });
+  return pairs;
+}
 
 bool WeighedStudy::all_weighed() const {
   return std::all_of(characters.begin(), characters.end(),

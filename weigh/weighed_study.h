@@ -4,16 +4,79 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "methods/grade_report.h"
+#include "methods/letter_groups.h"
+#include "methods/pair_lsd.h"
+#include "methods/pair_sweep.h"
 #include "study/study.h"
 
 namespace taxweight::datafile {
+
+// The pairs of species (j, k), j < k, whose means differ, made from the
+// means each time they are asked for rather than held: the list of 5,000
+// species runs to 12 million pairs a character, while the means and the
+// lsd are a few words a species.
+class DifferingPairs {
+ public:
+  DifferingPairs() = default;
+  // The pairs of `means` under `lsd`, named by the study's index of each
+  // mean, `species` (ascending, so that the pairs keep the method's order);
+  // empty `species` names each mean by its own index.
+  DifferingPairs(std::vector<float> means, methods::PairLsd lsd,
+                 std::vector<std::size_t> species = {});
+
+  // For each species j that differs from some later one, in the method's
+  // pair order (1,2), (1,3), ..., (n-1,n): row(j, the later species that
+  // differ from it, ascending).
+  void for_each_row(const methods::DifferingRow& row) const;
+  // Every pair in that order, held: for small studies and the tests.
+  std::vector<std::pair<std::size_t, std::size_t>> list() const;
+
+ private:
+  std::vector<float> means_;
+  methods::PairLsd lsd_{0.0f};
+  std::vector<std::size_t> species_;
+};
+
+// The letters of each species of a measured character, by name ("a", "b",
+// ..., "aa"), in letter order, held as 4 bytes a letter a species: 5,000
+// species of dozens of letters each would otherwise be a string each.
+class SpeciesLetters {
+ public:
+  SpeciesLetters() = default;
+  // From the species that hold each letter (methods::letter_sets), for
+  // `species` species.
+  SpeciesLetters(const methods::LetterSets& sets, std::size_t species);
+  // From each species' letter names, as a record filled by hand gives them.
+  explicit SpeciesLetters(const std::vector<std::vector<std::string>>& names);
+  SpeciesLetters(std::initializer_list<std::vector<std::string>> names)
+      : SpeciesLetters(std::vector<std::vector<std::string>>(names)) {}
+
+  // No species at all: the letters were left out.
+  bool empty() const { return size() == 0; }
+  std::size_t size() const { return start_.empty() ? 0 : start_.size() - 1; }
+  // The letter names of species `j`.
+  std::vector<std::string> operator[](std::size_t j) const;
+  // The same letters held by the species `at` of a study of `species`
+  // species (species j here is at[j] there); the others hold none.
+  SpeciesLetters spread(std::span<const std::size_t> at, std::size_t species) const;
+
+  // The same letters for every species.
+  bool operator==(const SpeciesLetters& other) const;
+
+ private:
+  std::vector<std::string> names_;     // of the letters, in letter order
+  std::vector<std::uint32_t> start_;   // of each species' letters in letter_, and the end
+  std::vector<std::uint32_t> letter_;  // indices into names_
+};
 
 // Which species of a measured character the Tukey test tells apart.
 struct Comparisons {
@@ -22,10 +85,10 @@ struct Comparisons {
   // Each species' letters (in the order of the study): two species share a
   // letter exactly when they are alike. Empty when the letters were left
   // out; `letters_note` then says why.
-  std::vector<std::vector<std::string>> letters;
+  SpeciesLetters letters;
   std::string letters_note;
-  // The pairs (j, k), j < k, that differ, in the method's pair order.
-  std::vector<std::pair<std::size_t, std::size_t>> differing;
+  // The pairs that differ.
+  DifferingPairs differing;
 };
 
 // One character, weighed or not.

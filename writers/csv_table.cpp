@@ -1,9 +1,10 @@
 // The table of weights as CSV, one record per character.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/number_text.h"
-#include "writers/output_rows.h"
+#include "writers/output_fields.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
@@ -23,33 +24,29 @@ std::string csv_field(const std::string& text, char separator) {
   return quoted + '"';
 }
 
-// The fields of one character; numbers as the shortest text of the float.
-std::vector<std::string> csv_record(const CharacterWeight& c) {
-  const bool continuous = c.kind == CharacterKind::continuous;
-  return {c.name,
-          kind_name(c.kind),
-          std::to_string(c.species),
-          continuous ? "" : design_count(c),
-          continuous ? design_count(c) : "",
-          continuous && c.weighed ? text::shortest_text(c.q) : "",
-          c.weighed ? text::shortest_text(c.d) : "",
-          grade_text(c),
-          c.weighed ? text::shortest_text(c.weights.wd) : "",
-          c.weighed ? text::shortest_text(c.weights.wa) : "",
-          joined_notes(c)};
+// The fields of one character, in their CSV forms; with decimal commas
+// in the fields that hold a decimal point.
+std::vector<std::string> csv_record(const CharacterWeight& c, bool decimal_comma) {
+  std::vector<std::string> fields;
+  for (const OutputField& field : output_fields()) {
+    if (field.json_only) continue;
+    std::string text = field_text(field.value(c), field.form);
+    if (decimal_comma && field.decimal_mark) text = text::with_decimal_comma(std::move(text));
+    fields.push_back(std::move(text));
+  }
+  return fields;
 }
-
-// The fields that hold numbers with a decimal point: q, D, WD, WA.
-constexpr std::size_t kDecimalFields[] = {5, 6, 8, 9};
 
 }  // namespace
 
-std::string csv_table(const WeighedStudy& study, const WriteOptions& options) {
+void csv_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   // With decimal commas, ';' between fields, as the locales that write 2,5 read CSV.
   const char separator = options.decimal_comma ? ';' : ',';
-  const std::vector<std::string> header = {
-      "character", "kind", "species", "states", "specimens", "q", "D", "grade", "WD", "WA", "note"};
-  std::string out;
+  std::vector<std::string> header;
+  for (const OutputField& field : output_fields()) {
+    if (!field.json_only) header.emplace_back(field.name);
+  }
+  SinkBuffer out(sink);
   const auto write = [&](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i > 0) out += separator;
@@ -58,14 +55,8 @@ std::string csv_table(const WeighedStudy& study, const WriteOptions& options) {
     out += '\n';
   };
   write(header);
-  for (const CharacterWeight& c : study.characters) {
-    std::vector<std::string> fields = csv_record(c);
-    if (options.decimal_comma) {
-      for (const std::size_t i : kDecimalFields) fields[i] = text::with_decimal_comma(fields[i]);
-    }
-    write(fields);
-  }
-  return out;
+  for (const CharacterWeight& c : study.characters) write(csv_record(c, options.decimal_comma));
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

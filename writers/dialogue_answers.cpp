@@ -28,7 +28,10 @@ std::string quoted_name(const std::string& name) {
   return quoted + "'";
 }
 
-void line(std::string& out, const std::string& answer) { out += answer + '\n'; }
+void line(SinkBuffer& out, const std::string& answer) {
+  out += answer;
+  out += '\n';
+}
 
 // Why a character cannot go into the answers, or empty.
 // "more than 100 species": the dialogue's limit of `what`.
@@ -59,7 +62,7 @@ std::string answer_obstacle(const Study& study, const Character& c, const Charac
   return {};
 }
 
-void discrete_answers(std::string& out, const Study& study, const Character& c) {
+void discrete_answers(SinkBuffer& out, const Study& study, const Character& c) {
   // The states some species shows, in their order, numbered from 1.
   std::vector<std::int32_t> code(c.discrete.states.size(), 0);
   for (const std::int32_t state : c.discrete.state_of) code[static_cast<std::size_t>(state)] = 1;
@@ -78,7 +81,7 @@ void discrete_answers(std::string& out, const Study& study, const Character& c) 
   }
 }
 
-void continuous_answers(std::string& out, const Character& c, const CharacterWeight& w) {
+void continuous_answers(SinkBuffer& out, const Character& c, const CharacterWeight& w) {
   line(out, std::to_string(w.specimens));
   line(out, text::shortest_text(w.q));
   for (const float x : c.continuous.values) line(out, text::shortest_text(x));
@@ -90,19 +93,25 @@ DialogueAnswers dialogue_answers(const Study& study, const WeighedStudy& weighed
                                  std::optional<CharacterKind> kind) {
   DialogueAnswers answers;
   if (study.characters.empty()) return answers;
-  const CharacterKind mode = kind.value_or(study.characters.front().kind);
-  std::vector<std::size_t> kept;
+  answers.mode = kind.value_or(study.characters.front().kind);
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
     const std::string obstacle =
-        answer_obstacle(study, study.characters[i], weighed.characters[i], mode);
+        answer_obstacle(study, study.characters[i], weighed.characters[i], answers.mode);
     if (obstacle.empty()) {
-      kept.push_back(i);
+      answers.kept.push_back(i);
     } else {
       answers.left_out.push_back(study.characters[i].name + " (" + obstacle + ")");
     }
   }
-  if (kept.empty()) return answers;  // the dialogue needs a character
-  std::string& out = answers.text;
+  return answers;
+}
+
+void write_dialogue_answers(const Study& study, const WeighedStudy& weighed,
+                            const DialogueAnswers& answers, OutputSink& sink) {
+  if (answers.empty()) return;  // the dialogue needs a character
+  const CharacterKind mode = answers.mode;
+  const std::vector<std::size_t>& kept = answers.kept;
+  SinkBuffer out(sink);
   line(out, mode == CharacterKind::discrete ? "1" : "2");
   line(out, std::to_string(study.species.size()));
   for (const std::string& name : study.species) line(out, quoted_name(name));
@@ -117,7 +126,7 @@ DialogueAnswers dialogue_answers(const Study& study, const WeighedStudy& weighed
     line(out, k + 1 < kept.size() ? "1" : "0");  // another character?
   }
   line(out, "0");  // the closing answer
-  return answers;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

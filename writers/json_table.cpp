@@ -2,9 +2,12 @@
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "writers/output_fields.h"
 #include "writers/output_rows.h"
 #include "writers/writers.h"
 
@@ -21,25 +24,20 @@ Json number_or_null(bool present, float value) {
   return present && !std::isnan(value) ? Json(value) : Json(nullptr);
 }
 
+// A field's value: null for none, and for a NaN, which JSON has no number for.
+Json field_json(const FieldValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return Json(*text);
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return Json(*integer);
+  if (const auto* number = std::get_if<float>(&value)) return number_or_null(true, *number);
+  if (const auto* truth = std::get_if<bool>(&value)) return Json(*truth);
+  return Json(nullptr);
+}
+
 Json weight_record(const CharacterWeight& c) {
-  const bool continuous = c.kind == CharacterKind::continuous;
   Json record = Json::object();
-  record["character"] = c.name;
-  record["kind"] = kind_name(c.kind);
-  record["species"] = c.species;
-  record["states"] = continuous ? Json(nullptr) : Json(c.states);
-  record["specimens"] = continuous && c.specimens >= 0 ? Json(c.specimens) : Json(nullptr);
-  record["q"] = number_or_null(continuous && c.weighed, c.q);
-  record["D"] = number_or_null(c.weighed, c.d);
-  // The text table's mark: the D of double precision where it differs.
-  const bool decides = single_precision_decides(c);
-  record["single_precision_decides"] = decides;
-  record["D_in_double"] = number_or_null(decides, c.d_in_double);
-  const std::string grade = grade_text(c);
-  record["grade"] = grade.empty() ? Json(nullptr) : Json(grade);
-  record["WD"] = number_or_null(c.weighed, c.weights.wd);
-  record["WA"] = number_or_null(c.weighed, c.weights.wa);
-  record["note"] = joined_notes(c);
+  for (const OutputField& field : output_fields()) {
+    record[std::string(field.name)] = field_json(field.value(c));
+  }
   return record;
 }
 
@@ -83,8 +81,8 @@ std::string dumped(const Json& value, int indent) {
   return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-// The record's text, at the indent of an element of the table's array, to `out`.
-void append_indented(std::string& out, const std::string& text) {
+// The record's text, at the indent of an element of the table's array.
+void append_indented(SinkBuffer& out, const std::string& text) {
   out += "  ";
   for (const char c : text) {
     out += c;
@@ -93,58 +91,53 @@ void append_indented(std::string& out, const std::string& text) {
 }
 
 // The pairs that differ, written as the rest of the record is, but pair by
-// pair, to the end of `record`: a list of millions of pairs is no document
-// to build first, nor a text to copy. Each name is quoted once.
-void append_differing(std::string& record, const std::vector<std::string>& names,
+// pair, after a record whose closing "\n}" was left off: a list of millions
+// of pairs is no document to build first, nor a text to hold. Each name is
+// quoted once.
+void append_differing(SinkBuffer& record, const std::vector<std::string>& names,
                       const Comparisons& compared) {
-  record.erase(record.size() - 4);  // the record's closing "\n  }"
   record += ",\n    \"pairs_that_differ\": [";
-  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
-    const auto [a, b] = compared.differing[p];
-    record += p == 0 ? "\n      [\n        " : ",\n      [\n        ";
-    record += names[a];
-    record += ",\n        ";
-    record += names[b];
-    record += "\n      ]";
-  }
-  record += compared.differing.empty() ? "]\n  }" : "\n    ]\n  }";
-}
-
-// About the bytes of the lists of pairs: room made once rather than by
-// doubling and copying hundreds of megabytes.
-std::size_t differing_bytes(const WeighedStudy& study, const std::vector<std::string>& names) {
-  if (names.empty()) return 0;
-  std::size_t name_bytes = 0;
-  for (const std::string& name : names) name_bytes += name.size();
-  const std::size_t pair_bytes = 2 * name_bytes / names.size() + 32;
-  std::size_t pairs = 0;
-  for (const CharacterWeight& c : study.characters) {
-    if (c.comparisons) pairs += c.comparisons->differing.size();
-  }
-  return pairs * pair_bytes;
+  bool first = true;
+  compared.differing.for_each_row([&](std::size_t a, std::span<const std::size_t> partners) {
+    for (const std::size_t b : partners) {
+      record += first ? "\n      [\n        " : ",\n      [\n        ";
+      first = false;
+      record += names[a];
+      record += ",\n        ";
+      record += names[b];
+      record += "\n      ]";
+    }
+  });
+  record += first ? "]\n  }" : "\n    ]\n  }";
 }
 
 }  // namespace
 
-std::string json_table(const WeighedStudy& study, const WriteOptions& options) {
-  if (study.characters.empty()) return "[]\n";
+void json_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
+  SinkBuffer out(sink);
+  if (study.characters.empty()) {
+    out += "[]\n";
+    out.flush();
+    return;
+  }
   std::vector<std::string> names;
   if (options.pairs) {
     for (const std::string& name : study.species) names.push_back(dumped(Json(name), -1));
   }
-  std::string out = "[\n";
-  out.reserve(differing_bytes(study, names));
+  out += "[\n";
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
     const CharacterWeight& c = study.characters[i];
     const bool pairs = options.pairs && c.comparisons;
     Json record = weight_record(c);
     if (pairs) add_comparisons(record, study, c);
-    append_indented(out, dumped(record, 2));
+    std::string text = dumped(record, 2);
+    if (pairs) text.erase(text.size() - 2);  // the closing "\n}": the pairs come first
+    append_indented(out, text);
     if (pairs) append_differing(out, names, *c.comparisons);
     out += i + 1 < study.characters.size() ? ",\n" : "\n";
   }
   out += "]\n";
-  return out;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

@@ -53,11 +53,11 @@ std::string unweighed_comment(std::size_t number, const CharacterWeight& c) {
 
 }  // namespace
 
-std::string nexus_weights(const WeighedStudy& study, const WriteOptions& options) {
+void nexus_weights(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   const bool wd = options.weights == WeightChoice::wd;
-  std::string out = "[Weights of " + std::string(wd ? "discriminative" : "aggregate") +
-                    " potential (" + (wd ? "WD" : "WA") + ") by taxweight, for " +
-                    comment_text(options.source) + "]\n";
+  SinkBuffer out(sink);
+  out += "[Weights of " + std::string(wd ? "discriminative" : "aggregate") + " potential (" +
+         (wd ? "WD" : "WA") + ") by taxweight, for " + comment_text(options.source) + "]\n";
   out += "BEGIN ASSUMPTIONS;\n";
   // Characters grouped by their weight, in the order the weights first come.
   std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
@@ -81,7 +81,8 @@ std::string nexus_weights(const WeighedStudy& study, const WriteOptions& options
     out += (g == 0 ? " " : ", ") + groups[g].first + ":";
     for (const std::size_t number : groups[g].second) out += ' ' + std::to_string(number);
   }
-  return out + ";\nEND;\n";
+  out += ";\nEND;\n";
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

@@ -28,11 +28,6 @@ std::string kind_name(CharacterKind kind) {
   return kind == CharacterKind::discrete ? "discrete" : "continuous";
 }
 
-std::string design_count(const CharacterWeight& c) {
-  const std::int32_t count = c.kind == CharacterKind::continuous ? c.specimens : c.states;
-  return count < 0 ? std::string() : std::to_string(count);
-}
-
 std::vector<std::size_t> species_by_mean(const WeighedStudy& study, const Comparisons& compared) {
   if (compared.by_mean.size() == study.species.size()) return compared.by_mean;
   std::vector<std::size_t> order(study.species.size());

@@ -16,10 +16,6 @@ std::vector<const CharacterWeight*> rows_in_order(const WeighedStudy& study, Row
 
 std::string kind_name(CharacterKind kind);  // "discrete", "continuous"
 
-// The states of a discrete character, or the specimens per species of a
-// continuous one; empty when they differ from species to species.
-std::string design_count(const CharacterWeight& c);
-
 // The species of a measured character as its letters run: by mean, highest
 // first (Comparisons::by_mean), or in the order of the study when the record
 // has no such order.

@@ -319,7 +319,7 @@ void panel_row(Canvas& canvas, const WeighedStudy& study, const CharacterWeight&
          {"fill", kContinuousColour}},
         {}, study.species[j] + ": mean " + text::readable_text(mean) + (n.empty() ? "" : ", " + n));
   }
-  const std::vector<std::vector<std::string>>& groups = c.comparisons->letters;
+  const SpeciesLetters& groups = c.comparisons->letters;
   if (!groups.empty()) text(canvas, at.letters, y + 13, methods::letters_text(groups[j]), 12);
   if (counted) text(canvas, at.count, y + 13, n, 11, {{"fill", kGrey}});
 }
@@ -331,8 +331,8 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   panel_heading(canvas, c, top);
   const Comparisons& compared = *c.comparisons;
   double letters = 0;
-  for (const auto& group : compared.letters)
-    letters = std::max(letters, columns(methods::letters_text(group)));
+  for (std::size_t j = 0; j < compared.letters.size(); ++j)
+    letters = std::max(letters, columns(methods::letters_text(compared.letters[j])));
   const PanelColumns at{s.x0 + s.span + 12, s.x0 + s.span + 12 + kCharWidth * letters + 14};
   const double first = top + 44;
   if (compared.letters.empty()) {
@@ -357,7 +357,7 @@ std::string title_of(const WriteOptions& options) {
 
 }  // namespace
 
-std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) {
+void weights_svg(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   Canvas canvas;
   canvas.svg.element(
       "rect", {{"x", "0"}, {"y", "0"}, {"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
@@ -369,11 +369,12 @@ std::string weights_svg(const WeighedStudy& study, const WriteOptions& options) 
   const double height = std::ceil(canvas.height);
   Attribute view_box("viewBox", "0 0 " + std::to_string(static_cast<long>(width)) + " " +
                                     std::to_string(static_cast<long>(height)));
-  return canvas.svg.document({{"xmlns", "http://www.w3.org/2000/svg"},
-                              {"width", width},
-                              {"height", height},
-                              view_box,
-                              {"font-family", "sans-serif"}});
+  canvas.svg.document({{"xmlns", "http://www.w3.org/2000/svg"},
+                       {"width", width},
+                       {"height", height},
+                       view_box,
+                       {"font-family", "sans-serif"}},
+                      sink);
 }
 
 }  // namespace taxweight::datafile

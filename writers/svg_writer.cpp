@@ -78,15 +78,15 @@ void SvgWriter::element(std::string_view name, const Attributes& attributes, std
   body_ += ">\n";
 }
 
-std::string SvgWriter::document(const Attributes& root) {
+void SvgWriter::document(const Attributes& root, OutputSink& out) {
   while (!open_.empty()) end();
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  open_tag(out, "svg", root);
-  out += ">\n";
-  out += body_;
-  out += "</svg>\n";
+  std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  open_tag(head, "svg", root);
+  head += ">\n";
+  out.write(head);
+  body_ += "</svg>\n";
+  out.write(body_);
   body_.clear();
-  return out;
 }
 
 }  // namespace taxweight::datafile

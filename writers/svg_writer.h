@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "writers/output_sink.h"
+
 namespace taxweight::datafile {
 
 // One attribute: a value given as text is escaped when written; a number is
@@ -35,9 +37,12 @@ class SvgWriter {
   void element(std::string_view name, const Attributes& attributes, std::string_view text = {},
                std::string_view tooltip = {});
 
-  // The document: the XML declaration, then <svg root> around every element
-  // written, each one still open closed. The writer is empty after it.
-  std::string document(const Attributes& root);
+  // The document to `out`: the XML declaration, then <svg root> around
+  // every element written, each one still open closed. The writer is empty
+  // after it. The root comes last to be known (the picture's size), so the
+  // elements are held until then: a few hundred bytes a species and a
+  // character.
+  void document(const Attributes& root, OutputSink& out);
 
  private:
   void open_tag(std::string& out, std::string_view name, const Attributes& attributes);

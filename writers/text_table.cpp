@@ -2,13 +2,17 @@
 // differing pairs of each measured character on request.
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "methods/letter_groups.h"
 #include "text/name_text.h"
 #include "text/number_text.h"
 #include "text/utf8.h"
+#include "writers/output_fields.h"
 #include "writers/output_rows.h"
 #include "writers/writers.h"
 
@@ -56,23 +60,46 @@ std::string label(std::string_view name, const WriteOptions& options) {
   return options.wide ? safe : text::cut_name(safe, kLabelColumns).shown;
 }
 
-// With `marks`, every D has a mark or a blank after it, so that the decimal
-// points stay in line.
-std::vector<std::string> weight_row(const CharacterWeight& c, const WriteOptions& options,
-                                    bool marks) {
-  const bool continuous = c.kind == CharacterKind::continuous;
-  std::string d = c.weighed ? text::fixed_text(c.d, 4) : "";
-  if (marks && c.weighed) d += single_precision_decides(c) ? kDoubleMark : " ";
-  return {label(c.name, options),
-          kind_name(c.kind),
-          std::to_string(c.species),
-          design_count(c),
-          continuous && c.weighed ? text::shortest_text(c.q) : "",
-          d,
-          grade_text(c),
-          c.weighed ? text::fixed_text(c.weights.wd, 2) : "",
-          c.weighed ? text::fixed_text(c.weights.wa, 2) : "",
-          shown(joined_notes(c), options)};
+// A column of the table: the fields under one heading (a character has a
+// value for at most one of them); numbers right-aligned.
+struct Column {
+  std::string_view heading;
+  std::vector<const OutputField*> fields;
+  bool right_aligned = false;
+};
+
+std::vector<Column> table_columns() {
+  std::vector<Column> columns;
+  for (const OutputField& field : output_fields()) {
+    if (field.json_only) continue;
+    if (columns.empty() || columns.back().heading != field.heading) {
+      columns.push_back({field.heading, {}, field.table_form.kind != NumberForm::text});
+    }
+    columns.back().fields.push_back(&field);
+  }
+  return columns;
+}
+
+// With `marks`, every value of a field so marked has a mark or a blank
+// after it, so that the decimal points stay in line.
+std::vector<std::string> weight_row(const CharacterWeight& c, const std::vector<Column>& columns,
+                                    const WriteOptions& options, bool marks) {
+  std::vector<std::string> row;
+  for (const Column& column : columns) {
+    std::string cell;
+    for (const OutputField* field : column.fields) {
+      const FieldValue value = field->value(c);
+      if (std::holds_alternative<std::monostate>(value)) continue;
+      cell = field_text(value, field->table_form);
+      if (field->table_form.kind == NumberForm::text) {
+        cell = field->label ? label(cell, options) : shown(cell, options);
+      }
+      if (field->precision_mark && marks) cell += single_precision_decides(c) ? kDoubleMark : " ";
+      break;
+    }
+    row.push_back(std::move(cell));
+  }
+  return row;
 }
 
 // The line below the table for a D that single precision decides: the D of
@@ -124,42 +151,50 @@ std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
 }
 
 // The species of a measured character, with their means and letters, and the
-// pairs that differ, appended to `out`: the list of pairs may run to
-// hundreds of megabytes, never copied.
-void pair_section(std::string& out, const WeighedStudy& study, const CharacterWeight& c,
+// pairs that differ, written to `out` as they come: the list of pairs may
+// run to gigabytes.
+void pair_section(SinkBuffer& out, const WeighedStudy& study, const CharacterWeight& c,
                   const WriteOptions& options) {
   out += "\n";
   out += pair_heading(c, options);
   out += means_table(study, c, options);
   const Comparisons& compared = *c.comparisons;
   out += "  pairs that differ:";
-  if (compared.differing.empty()) out += " none";
   // Each name made safe once: the list may name a species a thousand times.
   std::vector<std::string> names;
   names.reserve(study.species.size());
   for (const std::string& name : study.species) names.push_back(shown(name, options));
-  for (std::size_t p = 0; p < compared.differing.size(); ++p) {
-    const auto [a, b] = compared.differing[p];
-    out += p == 0 ? " " : ", ";
-    out += names[a];
-    out += '/';
-    out += names[b];
-  }
+  bool first = true;
+  compared.differing.for_each_row([&](std::size_t a, std::span<const std::size_t> partners) {
+    for (const std::size_t b : partners) {
+      out += first ? " " : ", ";
+      first = false;
+      out += names[a];
+      out += '/';
+      out += names[b];
+    }
+  });
+  if (first) out += " none";
   out += "\n";
 }
 
 }  // namespace
 
-std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
+void text_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
   const std::vector<const CharacterWeight*> rows = rows_in_order(study, options.order);
   const bool marks = std::any_of(rows.begin(), rows.end(), [](const CharacterWeight* c) {
     return single_precision_decides(*c);
   });
-  Cells cells = {
-      {"character", "kind", "species", "states/specimens", "q", "D", "grade", "WD", "WA", "note"}};
-  for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c, options, marks));
-  std::string out =
-      aligned(cells, {false, false, true, true, true, true, false, true, true, false});
+  const std::vector<Column> columns = table_columns();
+  Cells cells(1);
+  std::vector<bool> right_aligned;
+  for (const Column& column : columns) {
+    cells[0].emplace_back(column.heading);
+    right_aligned.push_back(column.right_aligned);
+  }
+  for (const CharacterWeight* c : rows) cells.push_back(weight_row(*c, columns, options, marks));
+  SinkBuffer out(sink);
+  out += aligned(cells, right_aligned);
   for (const CharacterWeight* c : rows) {
     if (single_precision_decides(*c)) out += double_footer(*c, options);
   }
@@ -168,7 +203,7 @@ std::string text_table(const WeighedStudy& study, const WriteOptions& options) {
       if (c->comparisons) pair_section(out, study, *c, options);
     }
   }
-  return out;
+  out.flush();
 }
 
 }  // namespace taxweight::datafile

@@ -1,0 +1,80 @@
+// The one list of the fields of the table of weights.
+#include "writers/output_fields.h"
+
+#include <array>
+
+#include "text/number_text.h"
+#include "writers/output_rows.h"
+
+namespace taxweight::datafile {
+
+namespace {
+
+bool continuous(const CharacterWeight& c) { return c.kind == CharacterKind::continuous; }
+
+FieldValue weighed_float(const CharacterWeight& c, float value) {
+  return c.weighed ? FieldValue(value) : FieldValue();
+}
+
+constexpr NumberForm kText{NumberForm::text};
+constexpr NumberForm kInteger{NumberForm::integer};
+constexpr NumberForm kShortest{NumberForm::shortest};
+constexpr NumberForm fixed(int decimals) { return {NumberForm::fixed, decimals}; }
+
+const std::array<OutputField, 13> kFields = {{
+    {"character", "character", kText, kText, false, true, false, false,
+     [](const CharacterWeight& c) { return FieldValue(c.name); }},
+    {"kind", "kind", kText, kText, false, false, false, false,
+     [](const CharacterWeight& c) { return FieldValue(kind_name(c.kind)); }},
+    {"species", "species", kInteger, kInteger, false, false, false, false,
+     [](const CharacterWeight& c) { return FieldValue(c.species); }},
+    // A discrete character's states and a continuous one's specimens per
+    // species share the aligned table's column.
+    {"states", "states/specimens", kInteger, kInteger, false, false, false, false,
+     [](const CharacterWeight& c) {
+       return !continuous(c) && c.states >= 0 ? FieldValue(c.states) : FieldValue();
+     }},
+    {"specimens", "states/specimens", kInteger, kInteger, false, false, false, false,
+     [](const CharacterWeight& c) {
+       return continuous(c) && c.specimens >= 0 ? FieldValue(c.specimens) : FieldValue();
+     }},
+    {"q", "q", kShortest, kShortest, true, false, false, false,
+     [](const CharacterWeight& c) { return continuous(c) ? weighed_float(c, c.q) : FieldValue(); }},
+    {"D", "D", kShortest, fixed(4), true, false, true, false,
+     [](const CharacterWeight& c) { return weighed_float(c, c.d); }},
+    // JSON's form of the aligned table's mark and the line below it.
+    {"single_precision_decides", "", kText, kText, false, false, false, true,
+     [](const CharacterWeight& c) { return FieldValue(single_precision_decides(c)); }},
+    {"D_in_double", "", kShortest, kShortest, false, false, false, true,
+     [](const CharacterWeight& c) {
+       return single_precision_decides(c) ? FieldValue(c.d_in_double) : FieldValue();
+     }},
+    {"grade", "grade", kText, kText, false, false, false, false,
+     [](const CharacterWeight& c) {
+       std::string grade = grade_text(c);
+       return grade.empty() ? FieldValue() : FieldValue(std::move(grade));
+     }},
+    {"WD", "WD", kShortest, fixed(2), true, false, false, false,
+     [](const CharacterWeight& c) { return weighed_float(c, c.weights.wd); }},
+    {"WA", "WA", kShortest, fixed(2), true, false, false, false,
+     [](const CharacterWeight& c) { return weighed_float(c, c.weights.wa); }},
+    {"note", "note", kText, kText, false, false, false, false,
+     [](const CharacterWeight& c) { return FieldValue(joined_notes(c)); }},
+}};
+
+}  // namespace
+
+std::span<const OutputField> output_fields() { return kFields; }
+
+std::string field_text(const FieldValue& value, NumberForm form) {
+  if (const auto* text = std::get_if<std::string>(&value)) return *text;
+  if (const auto* integer = std::get_if<std::int32_t>(&value)) return std::to_string(*integer);
+  if (const auto* truth = std::get_if<bool>(&value)) return *truth ? "true" : "false";
+  if (const auto* number = std::get_if<float>(&value)) {
+    return form.kind == NumberForm::fixed ? text::fixed_text(*number, form.decimals)
+                                          : text::shortest_text(*number);
+  }
+  return {};
+}
+
+}  // namespace taxweight::datafile
