@@ -591,8 +591,9 @@ TEST(TableNotes, WarningsOfForcedContinuousColumnsInFileOrder) {
 }
 
 // Spellings of one name that differ only in normal form, letter case or
-// blanks around it stay apart, with one warning for each further spelling,
-// whatever its number of rows.
+// blanks around it or between its words stay apart, with one warning for
+// each further spelling, whatever its number of rows; names whose words
+// differ are not spellings of one name.
 TEST(TableNotes, SpellingsThatDifferOnlyInFormCaseOrBlanks) {
   const std::string nfc =
       "A\xc3\xab"
@@ -627,6 +628,20 @@ TEST(TableNotes, SpellingsThatDifferOnlyInFormCaseOrBlanks) {
        {"Apis", "apis", "APIS"},
        {{3, kept("apis", "Apis") + "letter case: they are kept apart as two species"},
         {4, kept("APIS", "Apis") + "letter case: they are kept apart as two species"}}},
+      // Blanks between the words: a run of them, a tab or a no-break space
+      // where one space stands; a zero-width space between two spaces.
+      {"Apis mellifera\nApis  mellifera\nApis\tmellifera\nApis" + nbsp + "mellifera\n",
+       {"Apis mellifera", "Apis  mellifera", "Apis\tmellifera", "Apis" + nbsp + "mellifera"},
+       {{3, kept("Apis  mellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"},
+        {4, kept("Apis\tmellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"},
+        {5, kept("Apis" + nbsp + "mellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"}}},
+      {"Apis mellifera\nAPIS \xe2\x80\x8b mellifera\nApismellifera\n",
+       {"Apis mellifera", "APIS \xe2\x80\x8b mellifera", "Apismellifera"},
+       {{3, kept("APIS \xe2\x80\x8b mellifera", "Apis mellifera") +
+                "letter case and blanks within the name: they are kept apart as two species"}}},
       {"\xff Apis\n\xff apis\nApis mellifera\nApis\n",
        {"\xff Apis", "\xff apis", "Apis mellifera", "Apis"},
        {}},  // not UTF-8: bytes
@@ -650,6 +665,7 @@ TEST(TableWays, AsciiSpellingKeysAgreeWithUtf8proc) {
   using datafile::table::spelling_key;
   using datafile::table::spelling_key_by_utf8proc;
   EXPECT_EQ(spelling_key(" \tApis MELLIFERA\v\r"), "apis mellifera");
+  EXPECT_EQ(spelling_key("Apis \t\v mellifera"), "apis mellifera");
   for (int c = 1; c < 128; ++c) {
     std::string name = "a";
     name += static_cast<char>(c);
