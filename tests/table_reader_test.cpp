@@ -156,7 +156,10 @@ TEST(TableFixtures, SpecimenTableWithMissingCellsAndATextColumn) {
   expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
 }
 
-TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
+// One row per species: texts and whole-number counts are states, as in a
+// character matrix kept in a spreadsheet; a column of decimal measurements
+// is not made into states, and the table is told that it needs specimens.
+TEST(TableFixtures, OneRowPerSpeciesTabSeparatedKeepsStatesAndRefusesMeasurements) {
   const Study study = read_fixture("ground_beetles.tsv");
   EXPECT_EQ(study.species,
             (std::vector<std::string>{"Carabus auratus", "Carabus nemoralis",
@@ -164,7 +167,17 @@ TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
   ASSERT_EQ(study.characters.size(), 3u);
   expect_discrete(study.characters[0], "elytra colour", {"green", "bronze", "black"}, {0, 1, 0, 2});
   expect_discrete(study.characters[1], "antennal segments", {"11", "10"}, {0, 0, kOut, 1});
-  expect_discrete(study.characters[2], "pronotum length (mm)", {"2.5", "2.1", "1.8"}, {0, 1, 2, 0});
+  EXPECT_EQ(study.characters[2].name, "pronotum length (mm)");
+  EXPECT_EQ(study.characters[2].unreadable,
+            "measurements, one row a species: not weighed (give a row for each specimen to weigh "
+            "it as continuous, or --discrete 4 to take each value as a state)");
+  expect_warnings(
+      study, {{1, "every species has one row: measured characters need one row per specimen"}});
+  // As the note says, --discrete makes its values states.
+  TableOptions as_states;
+  as_states.discrete_columns = {"4"};
+  expect_discrete(read_fixture("ground_beetles.tsv", as_states).characters[2],
+                  "pronotum length (mm)", {"2.5", "2.1", "1.8"}, {0, 1, 2, 0});
 }
 
 TEST(TableFixtures, SemicolonsWithDecimalCommas) {
@@ -226,11 +239,11 @@ TEST(TableFixtures, ForcedContinuousReadsTextsAsMissingWithAWarning) {
   expect_continuous(study.characters[0], "elytra colour", {{}, {}, {}, {}});
   expect_continuous(study.characters[1], "antennal segments", {{11.0f}, {11.0f}, {}, {10.0f}});
   expect_continuous(study.characters[2], "pronotum length (mm)", {{2.5f}, {2.1f}, {1.8f}, {2.5f}});
-  ASSERT_EQ(study.warnings.size(), 1u);
-  EXPECT_EQ(study.warnings[0].line, 2);
-  EXPECT_EQ(study.warnings[0].text,
-            "\"green\" in the column \"elytra colour\" is not a number: read as missing data, "
-            "and so are 3 more cells of the column");
+  expect_warnings(
+      study, {{1, "every species has one row: measured characters need one row per specimen"},
+              {2,
+               "\"green\" in the column \"elytra colour\" is not a number: read as missing data, "
+               "and so are 3 more cells of the column"}});
 }
 
 // A column's kind is known at the end: a text after measurements makes it
@@ -492,7 +505,9 @@ TEST(TableColumns, ChosenByNameOrNumber) {
     std::vector<std::string> species;
     std::vector<std::string> characters;
   } cases[] = {
-      {columns(""), codes, {"species", "wing", "3", "colour"}},
+      // The first column a different code on each row, and a header names
+      // the species: that column names them (ShapeFixtures below).
+      {columns(""), names, {"code", "wing", "3", "colour"}},
       {columns("species"), names, {"code", "wing", "3", "colour"}},
       {columns(" 2 "), names, {"code", "wing", "3", "colour"}},
       {columns("wing"), {"1.5", "2.5"}, {"code", "species", "3", "colour"}},

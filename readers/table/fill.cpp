@@ -3,6 +3,7 @@
 // of forced-continuous columns.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "readers/table/table_data.h"
 #include "text/name_text.h"
@@ -131,8 +132,8 @@ void fill_continuous(Character& character, const Column& column, const TableData
 
 // A discrete column most of whose cells that are not missing are numbers:
 // the note that says which cell made it discrete.
-void looks_numeric_note(Character& character, const Column& column, const TableData& data) {
-  if (data.options.forced_kind || column.first_text.empty() || column.numbers <= column.others) {
+void looks_numeric_note(Character& character, const Column& column) {
+  if (column.kind || column.first_text.empty() || column.numbers <= column.others) {
     return;
   }
   character.notes.insert(character.notes.begin(),
@@ -149,6 +150,38 @@ Warning dropped_warning(const Column& column, const std::string& name) {
             (column.dropped == 2 ? " more cell" : " more cells") + " of the column";
   }
   return {column.first_line, text};
+}
+
+// Every measurement of the column a whole number.
+bool whole_numbers(const Column& column) {
+  bool whole = true;
+  column.values.for_each_chunk([&whole](std::size_t, const float* values, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!std::isnan(values[k]) && values[k] != std::trunc(values[k])) whole = false;
+    }
+  });
+  return whole;
+}
+
+// Whole numbers the same within every species, some species measured twice
+// or more: a character coded in numbers (0/1 for absent and present, 1/2/3
+// for three forms), not a measurement.
+bool coded_numbers(const Column& column, const TableData& data, std::size_t species) {
+  if (!whole_numbers(column)) return false;
+  std::vector<float> first(species, std::numeric_limits<float>::quiet_NaN());
+  bool twice = false;
+  bool constant = true;
+  column.values.for_each([&](std::size_t row, float value) {
+    if (std::isnan(value)) return;
+    float& seen = first[static_cast<std::size_t>(data.species_of_row[row])];
+    if (std::isnan(seen)) {
+      seen = value;
+    } else {
+      twice = true;
+      constant = constant && seen == value;
+    }
+  });
+  return twice && constant;
 }
 
 }  // namespace
@@ -172,29 +205,69 @@ void fill_discrete(Character& character, Column& column, const TableData& data,
     fill_from_ids(
         character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
   }
-  looks_numeric_note(character, column, data);
+  looks_numeric_note(character, column);
+  if (column.role == Role::coded) {
+    character.notes.insert(character.notes.begin(),
+                           "read as a coded character: whole numbers, the same within each "
+                           "species (--continuous " +
+                               column_for_option(data.names, column.field) +
+                               " weighs them as measurements)");
+  }
 }
 
 std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
   std::vector<std::size_t> second;
-  const std::optional<CharacterKind> forced = data.options.forced_kind;
   std::vector<std::size_t> rows_of(data.grouped ? study.species.size() : 0);
   data.species_of_row.for_each([&rows_of](std::size_t, std::int32_t s) {
     if (!rows_of.empty()) ++rows_of[static_cast<std::size_t>(s)];
   });
+  bool unweighable = false;  // a measured character in a table of one row per species
   study.characters.resize(data.columns.size());
   for (std::size_t c = 0; c < data.columns.size(); ++c) {
     Column& column = data.columns[c];
     Character& character = study.characters[c];
-    const std::uint32_t field = data.layout.characters[c];
-    character.name = data.names[field];
-    if (character.name.empty()) character.name = "column " + std::to_string(field + 1);
+    character.name = data.names[column.field];
+    if (character.name.empty()) character.name = "column " + std::to_string(column.field + 1);
+    switch (column.role) {
+      case Role::identifier: character.unreadable = "identifier: not weighed"; break;
+      case Role::species_name:
+        character.unreadable = "part of the species' names: not weighed";
+        break;
+      case Role::ignored:
+      case Role::character:
+      case Role::coded: break;
+    }
+    if (column.role != Role::character) {
+      column.drop_values();
+      column.drop_texts();
+      continue;
+    }
     switch (column.mode) {
       case Mode::texts: fill_discrete(character, column, data, study); break;
       case Mode::measurements:
-        if (forced == CharacterKind::continuous || (!forced && data.repeated)) {
+        if (column.kind == CharacterKind::continuous ||
+            (!column.kind && data.repeated && !coded_numbers(column, data, study.species.size()))) {
           fill_continuous(character, column, data, study, rows_of);
           if (column.dropped > 0) study.warnings.push_back(dropped_warning(column, character.name));
+          unweighable = unweighable || !data.repeated;
+        } else if (!column.kind && data.repeated) {
+          column.role = Role::coded;
+          if (column.ids == Ids::none) {  // its texts were dropped: they are read again
+            column.drop_values();
+            column.mode = Mode::second_reading;
+            character.kind = CharacterKind::discrete;
+            second.push_back(c);
+          } else {
+            fill_discrete(character, column, data, study);
+          }
+        } else if (!column.kind && !whole_numbers(column)) {
+          // One row per species: numbers with decimals are measurements, not
+          // states, and one measurement a species leaves the test nothing.
+          character.unreadable =
+              "measurements, one row a species: not weighed (give a row for each specimen to "
+              "weigh it as continuous, or --discrete " +
+              column_for_option(data.names, column.field) + " to take each value as a state)";
+          unweighable = true;
         } else {
           fill_discrete(character, column, data,
                         study);  // its texts were kept: no species came twice
@@ -209,6 +282,11 @@ std::vector<std::size_t> fill_characters(TableData& data, Study& study) {
       column.drop_values();
       column.drop_texts();
     }
+  }
+  if (unweighable) {
+    study.warnings.push_back(
+        {data.header_line,
+         "every species has one row: measured characters need one row per specimen"});
   }
   std::stable_sort(study.warnings.begin(), study.warnings.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });
