@@ -173,15 +173,16 @@ ShapePlan plan_shape(const std::vector<std::string>& names, ColumnChoice choice)
   // The columns whose every value must be seen: those whose header names
   // an identifier, and the first when a header's taxon column was taken
   // over it (unless it is the genus, which repeats by nature).
+  const bool genus_first = names_genus(names[0]);
   for (std::size_t c = 0; c < characters.size(); ++c) {
     const std::uint32_t field = characters[c];
-    const bool first = field == 0 && choice.species_from_header;
+    const bool first = field == 0 && choice.species_from_header && !genus_first;
     if (choice.named[c] == 0 && (first || names_identifier(names[field])) &&
         !(choice.genus && *choice.genus == field)) {
       plan.tracked.push_back({field, position(field), true, {}});
     }
   }
-  if (choice.species_from_header && !(choice.genus && *choice.genus == 0) &&
+  if (choice.species_from_header && !genus_first &&
       std::none_of(plan.tracked.begin(), plan.tracked.end(),
                    [](const TrackedColumn& t) { return t.field == 0; })) {
     plan.tracked.push_back({0, position(0), false, {}});
@@ -257,7 +258,7 @@ void survey_shape(TableData& data, Study& study) {
   }
   if (choice.species_from_header) {
     const Column* const first = column_of(data, 0);
-    if (choice.genus && *choice.genus == 0) {
+    if (names_genus(names[0])) {
       if (data.genus_joined == 0) {
         warn(study, data.header_line,
              "the column " + named(names, species) + " names the species, the first column, " +
