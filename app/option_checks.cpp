@@ -43,7 +43,10 @@ struct NoEffect {
 
 // A table of only discrete characters has no q, no LSD and no pairs.
 std::string all_discrete(const WeighCommand& command) {
-  return command.has("--discrete") ? "with --discrete" : "";
+  const datafile::TableOptions& table = command.request.table;
+  const bool all =
+      table.forced_kind == datafile::CharacterKind::discrete && table.continuous_columns.empty();
+  return all ? "with --discrete" : "";
 }
 
 constexpr NoEffect kNoEffect[] = {

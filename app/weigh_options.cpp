@@ -70,6 +70,39 @@ void columns_option(CLI::App& command, const std::string& name, const std::strin
       ->type_name("COLUMN,...");
 }
 
+// --discrete and --continuous: alone, every column of a table is of the
+// kind; with COLUMN,..., the columns named (beside the other option alone).
+// CLI11 leaves the data file to FILE: "--discrete data.csv" weighs every
+// column of data.csv as discrete.
+void kind_option(CLI::App& command, const std::string& name, datafile::CharacterKind kind,
+                 const std::string& help, datafile::TableOptions& table,
+                 std::vector<std::string>& columns) {
+  command
+      .add_option_function<std::vector<std::string>>(
+          name,
+          [&table, &columns, kind](const std::vector<std::string>& values) {
+            bool all = values.empty();
+            for (const std::string& value : values) {
+              if (value.empty()) {
+                all = true;
+              } else {
+                columns.push_back(value);
+              }
+            }
+            if (!all) return;
+            if (table.forced_kind && *table.forced_kind != kind) {
+              throw CLI::ValidationError("--continuous excludes --discrete");
+            }
+            table.forced_kind = kind;
+          },
+          help)
+      ->expected(0, 1)
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("[COLUMN,...]");
+}
+
 // The formats of the table, from the one list of them.
 std::vector<std::pair<std::string, datafile::OutputFormat>> format_choices() {
   std::vector<std::pair<std::string, datafile::OutputFormat>> choices;
@@ -87,13 +120,12 @@ void add_input_options(CLI::App& weigh, WeighCommand& command) {
                   "NEXUS matrix or specimen table (CSV or TSV); - for standard input")
       ->required()
       ->type_name("");
-  auto* continuous = weigh.add_flag_callback(
-      "--continuous", [&table] { table.forced_kind = datafile::CharacterKind::continuous; },
-      "weigh every column of a table as continuous");
-  auto* discrete = weigh.add_flag_callback(
-      "--discrete", [&table] { table.forced_kind = datafile::CharacterKind::discrete; },
-      "weigh every column of a table as discrete");
-  continuous->excludes(discrete);
+  kind_option(weigh, "--continuous", datafile::CharacterKind::continuous,
+              "weigh these columns of a table as continuous, or all of them when none is named",
+              table, table.continuous_columns);
+  kind_option(weigh, "--discrete", datafile::CharacterKind::discrete,
+              "weigh these columns of a table as discrete, or all of them when none is named",
+              table, table.discrete_columns);
   weigh
       .add_option("--species", table.species_column,
                   "the column of a table that names the species, by its header or its number "

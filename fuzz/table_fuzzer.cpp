@@ -8,7 +8,8 @@
 // and 3 bytes, through libcsv alone (no line split directly), and split in
 // pieces of a few bytes on three threads; and read from a pipe, which cannot
 // be read twice, they give it too, except for the characters that needed a
-// second reading, which are then unreadable.
+// second reading, which are then unreadable, and a table whose header's
+// taxon column the first column's values overrule, which is then refused.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -98,7 +99,7 @@ void check_consistent(const Study& study) {
   for (const Character& character : study.characters) {
     check(!character.name.empty());
     if (!character.unreadable.empty()) {
-      check(character.kind == CharacterKind::discrete);  // only a second reading can fail
+      check(character.kind == CharacterKind::discrete);  // a record without data
       continue;
     }
     if (character.kind == CharacterKind::discrete) {
@@ -121,6 +122,11 @@ void check_consistent(const Study& study) {
 // The pipe's reading against the file's: equal, but for characters that
 // the file read a second time and the pipe could not.
 void check_piped(const Outcome& piped, const Outcome& file) {
+  if (piped.failed && !file.failed &&
+      piped.message.find("cannot be read again to take the first column as the species") !=
+          std::string::npos) {
+    return;  // the file was read again with the first column as the species
+  }
   if (piped.failed || file.failed) {
     check(same(piped, file));
     return;

@@ -145,6 +145,9 @@ TEST(CommandLine, AnOptionWithoutEffectIsAUsageErrorNamingBoth) {
       {{"weigh", "--skip", "colour", "--only", "colour", kTable},
        "--skip has no effect with --only"},
       {{"weigh", "--continuous", "--discrete", kTable}, "--continuous excludes --discrete"},
+      {{"weigh", "--discrete", "--continuous", kTable}, "--continuous excludes --discrete"},
+      {{"weigh", "--continuous", "2", "--discrete", "--continuous", kTable},
+       "--continuous excludes --discrete"},
       {{"weigh", "--plot", "", kTable}, "--plot needs a file name, or - for standard output"},
       {{"weigh", "-o", "", kTable}, "-o needs a file name, or - for standard output"},
   });
@@ -163,6 +166,11 @@ TEST(CommandLine, OptionsThatWorkTogetherAreAccepted) {
       {"--decimal-comma", "--format", "csv"},
       {"--title", "Bees", "--plot", "chart.svg"},
       {"--discrete", "--answers", "answers.txt"},
+      // Per column: a column discrete and the rest as their cells say, or
+      // all discrete but one, which gives q and the pairs their effect.
+      {"--discrete", "2", "--q", "4"},
+      {"--discrete", "--continuous", "2", "--q", "4", "--pairs"},
+      {"--discrete", "2", "--continuous", "3"},
       {"--species", "2", "--skip", "caste", "--jobs", "1", "--strict", "-o", "table.txt"},
       {"--only", "colour", "--plot", "-", "--output", "table.txt"},
   };
@@ -233,6 +241,37 @@ TEST(CommandLine, OptionsFillTheRequest) {
   EXPECT_EQ(plain.request.write.title, "x.csv");  // the file's name without its folders
   EXPECT_EQ(parse({"weigh", "--wide", "-"}).weigh.request.write.title, "standard input");
   EXPECT_TRUE(parse({"weigh", "--wide", "-"}).weigh.request.write.wide);
+}
+
+// --discrete and --continuous alone give every column their kind, with
+// COLUMN,... the columns named; the word the data file needs is the file,
+// wherever the option stands.
+TEST(CommandLine, KindOptionsForEveryColumnOrForSome) {
+  using datafile::CharacterKind;
+  const struct {
+    std::vector<std::string> args;
+    std::optional<CharacterKind> all;
+    std::vector<std::string> discrete, continuous;
+  } cases[] = {
+      {{"--discrete", "x.csv"}, CharacterKind::discrete, {}, {}},
+      {{"x.csv", "--continuous"}, CharacterKind::continuous, {}, {}},
+      {{"--discrete", "wing,3", "x.csv"}, std::nullopt, {"wing", "3"}, {}},
+      {{"x.csv", "--discrete", "wing", "--discrete", "colour"},
+       std::nullopt,
+       {"wing", "colour"},
+       {}},
+      {{"--discrete", "--continuous", "wing", "x.csv"}, CharacterKind::discrete, {}, {"wing"}},
+      {{"--continuous", "wing", "x.csv", "--discrete"}, CharacterKind::discrete, {}, {"wing"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "weigh");
+    const datafile::WeighRequest request = parse(args).weigh.request;
+    EXPECT_EQ(request.source, "x.csv") << args[1];
+    EXPECT_EQ(request.table.forced_kind, c.all) << args[1];
+    EXPECT_EQ(request.table.discrete_columns, c.discrete) << args[1];
+    EXPECT_EQ(request.table.continuous_columns, c.continuous) << args[1];
+  }
 }
 
 TEST(CommandLine, StrictGivesStatus1WhenACharacterIsNotWeighed) {

@@ -18,12 +18,14 @@
 #include <vector>
 
 #include "readers/table/cells.h"
+#include "readers/table/header_words.h"
 #include "readers/table/names.h"
 #include "readers/table/scan.h"
 #include "readers/table/table_reader.h"
 #include "study/data_file_error.h"
 #include "tests/support/seeded_random.h"
 #include "tests/table_inputs.h"
+#include "weigh/weigh.h"
 
 namespace taxweight {
 namespace {
@@ -156,7 +158,10 @@ TEST(TableFixtures, SpecimenTableWithMissingCellsAndATextColumn) {
   expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1});
 }
 
-TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
+// One row per species: texts and whole-number counts are states, as in a
+// character matrix kept in a spreadsheet; a column of decimal measurements
+// is not made into states, and the table is told that it needs specimens.
+TEST(TableFixtures, OneRowPerSpeciesTabSeparatedKeepsStatesAndRefusesMeasurements) {
   const Study study = read_fixture("ground_beetles.tsv");
   EXPECT_EQ(study.species,
             (std::vector<std::string>{"Carabus auratus", "Carabus nemoralis",
@@ -164,7 +169,17 @@ TEST(TableFixtures, OneRowPerSpeciesTabSeparatedIsDiscreteEvenWhereNumeric) {
   ASSERT_EQ(study.characters.size(), 3u);
   expect_discrete(study.characters[0], "elytra colour", {"green", "bronze", "black"}, {0, 1, 0, 2});
   expect_discrete(study.characters[1], "antennal segments", {"11", "10"}, {0, 0, kOut, 1});
-  expect_discrete(study.characters[2], "pronotum length (mm)", {"2.5", "2.1", "1.8"}, {0, 1, 2, 0});
+  EXPECT_EQ(study.characters[2].name, "pronotum length (mm)");
+  EXPECT_EQ(study.characters[2].unreadable,
+            "measurements, one row a species: not weighed (give a row for each specimen to weigh "
+            "it as continuous, or --discrete 4 to take each value as a state)");
+  expect_warnings(
+      study, {{1, "every species has one row: measured characters need one row per specimen"}});
+  // As the note says, --discrete makes its values states.
+  TableOptions as_states;
+  as_states.discrete_columns = {"4"};
+  expect_discrete(read_fixture("ground_beetles.tsv", as_states).characters[2],
+                  "pronotum length (mm)", {"2.5", "2.1", "1.8"}, {0, 1, 2, 0});
 }
 
 TEST(TableFixtures, SemicolonsWithDecimalCommas) {
@@ -226,11 +241,11 @@ TEST(TableFixtures, ForcedContinuousReadsTextsAsMissingWithAWarning) {
   expect_continuous(study.characters[0], "elytra colour", {{}, {}, {}, {}});
   expect_continuous(study.characters[1], "antennal segments", {{11.0f}, {11.0f}, {}, {10.0f}});
   expect_continuous(study.characters[2], "pronotum length (mm)", {{2.5f}, {2.1f}, {1.8f}, {2.5f}});
-  ASSERT_EQ(study.warnings.size(), 1u);
-  EXPECT_EQ(study.warnings[0].line, 2);
-  EXPECT_EQ(study.warnings[0].text,
-            "\"green\" in the column \"elytra colour\" is not a number: read as missing data, "
-            "and so are 3 more cells of the column");
+  expect_warnings(
+      study, {{1, "every species has one row: measured characters need one row per specimen"},
+              {2,
+               "\"green\" in the column \"elytra colour\" is not a number: read as missing data, "
+               "and so are 3 more cells of the column"}});
 }
 
 // A column's kind is known at the end: a text after measurements makes it
@@ -274,6 +289,356 @@ TEST(TableFixtures, AnyBlockSizeAndAPipeReadTheSame) {
           << "block " << block;
     }
     EXPECT_TRUE(same_study(read_piped(file_bytes(kFixtures + "/" + name)), whole));
+  }
+}
+
+// --- Shapes of tables -----------------------------------------------------------
+
+const std::string kSpeciesLine =
+    "the column \"species\" names the species; the first column, \"catalog number\", holds a "
+    "different value on every row: it identifies the specimens and is not weighed (--species 1 "
+    "would take it as the species)";
+
+void expect_not_weighed(const datafile::Character& character, const std::string& name,
+                        const std::string& reason) {
+  EXPECT_EQ(character.name, name);
+  EXPECT_EQ(character.kind, CharacterKind::discrete);
+  EXPECT_EQ(character.unreadable, reason);
+}
+
+// A collection's export: the catalogue number first, the species second.
+// The catalogue number names no species: it is listed, not weighed, and one
+// line says which column names the species. A pipe reads it as a file does.
+TEST(ShapeFixtures, MuseumExportWithTheCatalogueNumberFirst) {
+  const Study study = read_fixture("museum_export.csv");
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Apis mellifera", "Bombus terrestris"}));
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_not_weighed(study.characters[0], "catalog number", "identifier: not weighed");
+  expect_continuous(study.characters[1], "wing length (mm)", {{9.1f, 9.3f}, {12.0f, 11.8f, 12.2f}});
+  expect_discrete(study.characters[2], "tibia colour", {"brown", "black"}, {0, 1});
+  expect_warnings(study, {{1, kSpeciesLine}});
+  const Study piped = read_piped(file_bytes(kFixtures + "/museum_export.csv"));
+  EXPECT_TRUE(same_study(piped, study));
+  // --species names the column itself; the first column, a different value
+  // on every row, is still no character. --only weighs it when asked.
+  TableOptions named;
+  named.species_column = "species";
+  const Study with_species = read_fixture("museum_export.csv", named);
+  EXPECT_TRUE(same_study(with_species, study));
+  EXPECT_TRUE(with_species.warnings.empty());
+  TableOptions only;
+  only.only = {"catalog number"};
+  const Study catalogue = read_fixture("museum_export.csv", only);
+  ASSERT_EQ(catalogue.characters.size(), 1u);
+  expect_discrete(catalogue.characters[0], "catalog number", {}, {kDis, kDis},
+                  {"Apis mellifera: rows disagree (USNM 101, USNM 102)",
+                   "Bombus terrestris: rows disagree (USNM 103, USNM 104, USNM 105)"});
+}
+
+// Darwin Core's names: occurrenceID and catalogNumber identify, and
+// scientificName names the species.
+TEST(ShapeFixtures, DarwinCoreHeader) {
+  const Study study = read_fixture("darwin_core.csv");
+  EXPECT_EQ(study.species,
+            (std::vector<std::string>{"Melipona quadrifasciata", "Scaptotrigona postica"}));
+  ASSERT_EQ(study.characters.size(), 4u);
+  expect_not_weighed(study.characters[0], "occurrenceID", "identifier: not weighed");
+  expect_not_weighed(study.characters[1], "catalogNumber", "identifier: not weighed");
+  expect_continuous(study.characters[2], "forewingLength", {{9.0f, 9.2f}, {6.0f, 6.2f}});
+  expect_continuous(study.characters[3], "headWidth", {{4.1f, 4.2f}, {2.0f}});
+  ASSERT_EQ(study.warnings.size(), 1u);
+  EXPECT_NE(study.warnings[0].text.find("the column \"scientificName\" names the species"),
+            std::string::npos);
+}
+
+// Epithets beside their genus: Apis cerana and Xylocopa cerana are two
+// species, which the epithet alone would make one; a row whose species cell
+// holds the genus already is taken as it is. --skip genus keeps the
+// epithets alone, and the genus column is then no more part of the names.
+TEST(ShapeFixtures, GenusAndEpithet) {
+  const Study study = read_fixture("genus_epithet.csv");
+  EXPECT_EQ(study.species,
+            (std::vector<std::string>{"Apis cerana", "Xylocopa cerana", "Apis mellifera"}));
+  ASSERT_EQ(study.characters.size(), 2u);
+  expect_not_weighed(study.characters[0], "genus", "part of the species' names: not weighed");
+  expect_continuous(study.characters[1], "forewing length (mm)",
+                    {{7.9f, 8.1f}, {14.8f, 15.2f}, {9.1f, 9.3f}});
+  expect_warnings(study, {{1,
+                           "the species are named by the columns \"genus\" and \"species\" "
+                           "together (\"Apis cerana\"), as \"species\" holds epithets, which two "
+                           "genera may share (--skip genus names them by \"species\" alone)"}});
+  TableOptions epithets;
+  epithets.skip = {"genus"};
+  EXPECT_EQ(read_fixture("genus_epithet.csv", epithets).species,
+            (std::vector<std::string>{"cerana", "Apis mellifera", "mellifera"}));
+}
+
+// One row per species, as a table of species means: the whole-number count
+// and the text are states; the decimal means are not weighed, with the
+// mend. Worked by hand: scutellar spots 2, 0, 0, 4 among 4 species, counts
+// 1, 2, 1, g = 2^(1/3), D = 5 (4 - 2 g) / 2 = 3.7004.
+TEST(ShapeFixtures, SpeciesMeans) {
+  const Study study = read_fixture("species_means.tsv");
+  ASSERT_EQ(study.characters.size(), 3u);
+  expect_not_weighed(study.characters[0], "forewing length mean (mm)",
+                     "measurements, one row a species: not weighed (give a row for each specimen "
+                     "to weigh it as continuous, or --discrete 2 to take each value as a state)");
+  expect_discrete(study.characters[1], "scutellar spots", {"2", "0", "4"}, {0, 1, 1, 2});
+  expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1, 1, 0});
+  expect_warnings(
+      study, {{1, "every species has one row: measured characters need one row per specimen"}});
+  const datafile::WeighedStudy weighed = datafile::weigh_study(study, {});
+  EXPECT_FALSE(weighed.characters[0].weighed);
+  EXPECT_NEAR(weighed.characters[1].d, 5.0 * (4.0 - 2.0 * std::cbrt(2.0)) / 2.0, 1e-5);
+}
+
+// 0/1 presence codes among measurements: the same within each species, so a
+// coded character. Worked by hand: two species with the spur, one without,
+// g = sqrt(2 x 1), D = 5 (3 - 2 sqrt 2) / (3 - 2) = 0.8579 (as measurements
+// two of the three pairs would differ: D = 3.3333). --continuous names it to
+// measure it after all.
+TEST(ShapeFixtures, PresenceCodesAreACodedCharacter) {
+  const Study study = read_fixture("presence_codes.csv");
+  ASSERT_EQ(study.characters.size(), 2u);
+  EXPECT_EQ(study.characters[0].kind, CharacterKind::continuous);
+  expect_discrete(study.characters[1], "tibial spur", {"1", "0"}, {0, 0, 1},
+                  {"read as a coded character: whole numbers, the same within each species "
+                   "(--continuous 3 weighs them as measurements)"});
+  const datafile::WeighedStudy weighed = datafile::weigh_study(study, {});
+  EXPECT_NEAR(weighed.characters[1].d, 5.0 * (3.0 - 2.0 * std::sqrt(2.0)), 1e-5);
+  TableOptions measured;
+  measured.continuous_columns = {"tibial spur"};
+  const Study as_measured = read_fixture("presence_codes.csv", measured);
+  expect_continuous(as_measured.characters[1], "tibial spur", {{1, 1, 1}, {1, 1}, {0, 0, 0}});
+  EXPECT_NEAR(datafile::weigh_study(as_measured, {}).characters[1].d, 5.0 * 2 / 3, 1e-5);
+}
+
+// What a spreadsheet adds: an empty row above the header, and an empty
+// column without a header at the end (a note says it is ignored). Either
+// reads as the table without it.
+TEST(ShapeFixtures, EmptyTopRowAndTrailingColumn) {
+  const std::string plain =
+      "species,wing length (mm),colour\nAndrena fulva,12.5,red\nAndrena fulva,13.0,red\n"
+      "Osmia bicornis,10.25,black\nOsmia bicornis,10.5,black\n";
+  const Study reference = read_bytes(plain);
+  const Study top = read_fixture("empty_top_row.csv");
+  EXPECT_TRUE(same_study(top, reference));
+  EXPECT_TRUE(top.warnings.empty());
+  const Study trailing = read_fixture("trailing_column.csv");
+  EXPECT_TRUE(same_study(trailing, reference));
+  expect_warnings(trailing, {{1, "the last column has no header and no values: ignored"}});
+  // With values it is a character, as before.
+  const Study kept = read_bytes("species,a,\nApis,1.5,x\nApis,1.7,\nBombus,2.5,y\n");
+  ASSERT_EQ(kept.characters.size(), 2u);
+  EXPECT_EQ(kept.characters[1].name, "column 3");
+}
+
+// The first column repeats a value: it is no catalogue, so it names the
+// species as it always did, with a warning and the mend; a pipe, which
+// cannot be read again, is refused with the mend. A header that names an
+// identifier over repeated values is weighed, with a warning; one over the
+// species column, distinct values, is told too.
+TEST(ShapeFixtures, WhatTheCellsDoNotConfirmIsSaid) {
+  const std::string table =
+      "locality,species,wing\nParana,Apis,1.5\nParana,Apis,1.7\nBahia,Bombus,2.5\n"
+      "Bahia,Bombus,2.6\n";
+  const Study study = read_bytes(table);
+  EXPECT_EQ(study.species, (std::vector<std::string>{"Parana", "Bahia"}));
+  ASSERT_EQ(study.characters.size(), 2u);
+  EXPECT_EQ(study.characters[0].name, "species");
+  expect_warnings(study, {{1,
+                           "the column \"species\" names a taxon, but the first column, "
+                           "\"locality\", is no catalogue of specimens: it repeats \"Parana\" on "
+                           "line 3; so the first column names the species, as usual (give "
+                           "--species species if the column \"species\" does)"}});
+  try {
+    read_piped(table);
+    ADD_FAILURE() << "no fault";
+  } catch (const DataFileError& error) {
+    EXPECT_EQ(error.line(), 1);
+    EXPECT_NE(std::string(error.what())
+                  .find("table.csv cannot be read again to take the first "
+                        "column as the species: give --species species, or "
+                        "--species 1 for the first column"),
+              std::string::npos)
+        << error.what();
+  }
+  const Study repeated = read_bytes("species,ID,wing\nApis,1,1.5\nApis,1,1.7\nBombus,2,2.5\n");
+  EXPECT_EQ(repeated.characters[0].unreadable, "");
+  expect_warnings(repeated, {{3,
+                              "the column \"ID\" looks like an identifier of specimens but "
+                              "repeats \"1\": it is weighed as a character (--skip ID leaves it "
+                              "out)"}});
+  const Study by_id = read_bytes("specimen,colour\nA1,red\nA2,blue\nA3,red\n");
+  expect_warnings(by_id, {{1,
+                           "the species column, \"specimen\", holds a different value on every "
+                           "row, as an identifier of specimens does: each value is taken as a "
+                           "species of one row (--species COLUMN names the column of the "
+                           "species)"}});
+}
+
+// Headers as the survey reads them.
+TEST(ShapeFixtures, HeadersThatNameTaxaAndIdentifiers) {
+  using datafile::table::names_identifier;
+  using datafile::table::names_taxon;
+  for (const char* taxon : {"species", "Species", "TAXON", "taxa", "scientificName",
+                            "scientific name", "scientific_name", "OTU"}) {
+    EXPECT_TRUE(names_taxon(taxon)) << taxon;
+  }
+  for (const char* other : {"species count", "subspecies", "genus", "taxonomist", "site"}) {
+    EXPECT_FALSE(names_taxon(other)) << other;
+  }
+  for (const char* id : {"catalogNumber", "catalog number", "Catalogue No.", "specimen", "voucher",
+                         "ID", "occurrenceID", "specimen_id", "field number", "#", "Accession"}) {
+    EXPECT_TRUE(names_identifier(id)) << id;
+  }
+  for (const char* other : {"specimen mass", "number of teeth", "tooth number", "field", "width",
+                            "lipid", "valid", "collection", "code"}) {
+    EXPECT_FALSE(names_identifier(other)) << other;
+  }
+}
+
+// Per-column kinds: the options name columns by header or number; a column
+// named by both, the species column, or a column left out is refused.
+TEST(ShapeFixtures, KindsOfNamedColumns) {
+  const std::string table = "species,a,b\nApis,1,2\nApis,1,3\nBombus,2,4\nBombus,2,5\n";
+  TableOptions options;
+  options.discrete_columns = {"3"};
+  options.continuous_columns = {"a"};
+  const Study study = read_bytes(table, options);
+  expect_continuous(study.characters[0], "a", {{1, 1}, {2, 2}});
+  expect_discrete(study.characters[1], "b", {}, {kDis, kDis},
+                  {"Apis: rows disagree (2, 3)", "Bombus: rows disagree (4, 5)"});
+  const auto refused = [&table](TableOptions o, const std::string& message) {
+    try {
+      read_bytes(table, o);
+      ADD_FAILURE() << message;
+    } catch (const DataFileError& error) {
+      EXPECT_EQ(error.line(), 1);
+      EXPECT_EQ(std::string(error.what()), message);
+    }
+  };
+  TableOptions both;
+  both.discrete_columns = {"a"};
+  both.continuous_columns = {"2"};
+  refused(both, "the column \"a\" is named by both --discrete and --continuous");
+  TableOptions species;
+  species.continuous_columns = {"species"};
+  refused(species,
+          "the column \"species\" names the species: --continuous cannot weigh it as well");
+  TableOptions left_out;
+  left_out.skip = {"b"};
+  left_out.discrete_columns = {"b"};
+  refused(left_out, "--discrete names the column \"b\", which the columns chosen leave out");
+}
+
+// A random specimen table: 2 to 6 species of 1 to 4 rows each (some species
+// with two), rows in a random order, and 1 to 4 characters: measurements,
+// texts, 0/1 codes the same within each species, missing cells now and then.
+struct GeneratedTable {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+
+  std::string csv() const {
+    std::string out;
+    const auto line = [&out](const std::vector<std::string>& cells) {
+      for (std::size_t c = 0; c < cells.size(); ++c) out += (c == 0 ? "" : ",") + cells[c];
+      out += "\n";
+    };
+    line(header);
+    for (const auto& row : rows) line(row);
+    return out;
+  }
+};
+
+GeneratedTable generated_table(test_support::SeededRandom& random) {
+  GeneratedTable table;
+  const std::uint32_t species = 2 + random.below(5);
+  const std::uint32_t characters = 1 + random.below(4);
+  table.header.push_back("species");
+  std::vector<std::uint32_t> kinds;
+  for (std::uint32_t c = 0; c < characters; ++c) {
+    kinds.push_back(random.below(3));
+    table.header.push_back("character " + std::to_string(c + 1));
+  }
+  std::vector<std::uint32_t> code(species * characters);
+  for (std::uint32_t& k : code) k = random.below(2);
+  for (std::uint32_t s = 0; s < species; ++s) {
+    const std::uint32_t specimens = s == 0 ? 2 : 1 + random.below(4);
+    for (std::uint32_t i = 0; i < specimens; ++i) {
+      std::vector<std::string> row = {"Species " + std::to_string(s)};
+      for (std::uint32_t c = 0; c < characters; ++c) {
+        if (random.below(12) == 0) {
+          row.emplace_back("");
+          continue;
+        }
+        switch (kinds[c]) {
+          case 0:
+            row.push_back(std::to_string(s + random.below(3)) + "." +
+                          std::to_string(random.below(100)));
+            break;
+          case 1: row.emplace_back(random.below(2) == 0 ? "red" : "black"); break;
+          default: row.push_back(std::to_string(code[s * characters + c])); break;
+        }
+      }
+      const std::uint32_t at = random.below(static_cast<std::uint32_t>(table.rows.size()) + 1);
+      table.rows.insert(table.rows.begin() + at, row);
+    }
+  }
+  return table;
+}
+
+// The same table with an empty row anywhere (above the header too), with a
+// catalogue number in any column, or with an empty column at the end, as
+// spreadsheets and collections make them, weighs every character the same.
+TEST(ShapeFixtures, EmptyRowsIdentifiersAndTrailingColumnsChangeNoWeight) {
+  test_support::SeededRandom random(23);
+  const auto weigh = [](const std::string& csv) {
+    return datafile::weigh_study(read_bytes(csv), {});
+  };
+  for (int i = 0; i < 300; ++i) {
+    const GeneratedTable table = generated_table(random);
+    const std::string plain = table.csv();
+    const datafile::WeighedStudy reference = weigh(plain);
+
+    std::string empty_row = table.csv();
+    {
+      std::vector<std::size_t> starts = {0};
+      for (std::size_t at = 0; (at = empty_row.find('\n', at)) != std::string::npos; ++at)
+        starts.push_back(at + 1);
+      starts.pop_back();
+      const std::size_t at = starts[random.below(static_cast<std::uint32_t>(starts.size()))];
+      empty_row.insert(at, std::string(table.header.size() - 1, ',') + "\n");
+    }
+    GeneratedTable with_id = table;
+    const std::uint32_t id_at = random.below(static_cast<std::uint32_t>(table.header.size() + 1));
+    with_id.header.insert(with_id.header.begin() + id_at, "catalogNumber");
+    for (std::size_t r = 0; r < with_id.rows.size(); ++r)
+      with_id.rows[r].insert(with_id.rows[r].begin() + id_at, "MZ " + std::to_string(900 + r));
+    GeneratedTable trailing = table;
+    trailing.header.emplace_back("");
+    for (auto& row : trailing.rows) row.emplace_back("");
+
+    for (const std::string& variant : {empty_row, with_id.csv(), trailing.csv()}) {
+      SCOPED_TRACE(plain + "---\n" + variant);
+      const datafile::WeighedStudy weighed = weigh(variant);
+      EXPECT_EQ(weighed.species, reference.species);
+      std::size_t matched = 0;
+      for (const datafile::CharacterWeight& w : weighed.characters) {
+        if (w.name == "catalogNumber") {
+          EXPECT_FALSE(w.weighed);
+          continue;
+        }
+        ASSERT_LT(matched, reference.characters.size());
+        const datafile::CharacterWeight& r = reference.characters[matched++];
+        EXPECT_EQ(w.name, r.name);
+        EXPECT_EQ(w.kind, r.kind);
+        EXPECT_EQ(w.weighed, r.weighed);
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(w.d), std::bit_cast<std::uint32_t>(r.d)) << w.name;
+        EXPECT_EQ(w.species, r.species);
+      }
+      EXPECT_EQ(matched, reference.characters.size());
+    }
   }
 }
 
@@ -492,7 +857,9 @@ TEST(TableColumns, ChosenByNameOrNumber) {
     std::vector<std::string> species;
     std::vector<std::string> characters;
   } cases[] = {
-      {columns(""), codes, {"species", "wing", "3", "colour"}},
+      // The first column a different code on each row, and a header names
+      // the species: that column names them (ShapeFixtures below).
+      {columns(""), names, {"code", "wing", "3", "colour"}},
       {columns("species"), names, {"code", "wing", "3", "colour"}},
       {columns(" 2 "), names, {"code", "wing", "3", "colour"}},
       {columns("wing"), {"1.5", "2.5"}, {"code", "species", "3", "colour"}},
@@ -616,8 +983,9 @@ TEST(TableNotes, WarningsOfForcedContinuousColumnsInFileOrder) {
 }
 
 // Spellings of one name that differ only in normal form, letter case or
-// blanks around it stay apart, with one warning for each further spelling,
-// whatever its number of rows.
+// blanks around it or between its words stay apart, with one warning for
+// each further spelling, whatever its number of rows; names whose words
+// differ are not spellings of one name.
 TEST(TableNotes, SpellingsThatDifferOnlyInFormCaseOrBlanks) {
   const std::string nfc =
       "A\xc3\xab"
@@ -652,6 +1020,20 @@ TEST(TableNotes, SpellingsThatDifferOnlyInFormCaseOrBlanks) {
        {"Apis", "apis", "APIS"},
        {{3, kept("apis", "Apis") + "letter case: they are kept apart as two species"},
         {4, kept("APIS", "Apis") + "letter case: they are kept apart as two species"}}},
+      // Blanks between the words: a run of them, a tab or a no-break space
+      // where one space stands; a zero-width space between two spaces.
+      {"Apis mellifera\nApis  mellifera\nApis\tmellifera\nApis" + nbsp + "mellifera\n",
+       {"Apis mellifera", "Apis  mellifera", "Apis\tmellifera", "Apis" + nbsp + "mellifera"},
+       {{3, kept("Apis  mellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"},
+        {4, kept("Apis\tmellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"},
+        {5, kept("Apis" + nbsp + "mellifera", "Apis mellifera") +
+                "blanks within the name: they are kept apart as two species"}}},
+      {"Apis mellifera\nAPIS \xe2\x80\x8b mellifera\nApismellifera\n",
+       {"Apis mellifera", "APIS \xe2\x80\x8b mellifera", "Apismellifera"},
+       {{3, kept("APIS \xe2\x80\x8b mellifera", "Apis mellifera") +
+                "letter case and blanks within the name: they are kept apart as two species"}}},
       {"\xff Apis\n\xff apis\nApis mellifera\nApis\n",
        {"\xff Apis", "\xff apis", "Apis mellifera", "Apis"},
        {}},  // not UTF-8: bytes
@@ -675,6 +1057,7 @@ TEST(TableWays, AsciiSpellingKeysAgreeWithUtf8proc) {
   using datafile::table::spelling_key;
   using datafile::table::spelling_key_by_utf8proc;
   EXPECT_EQ(spelling_key(" \tApis MELLIFERA\v\r"), "apis mellifera");
+  EXPECT_EQ(spelling_key("Apis \t\v mellifera"), "apis mellifera");
   for (int c = 1; c < 128; ++c) {
     std::string name = "a";
     name += static_cast<char>(c);
@@ -828,6 +1211,9 @@ TEST(TableFaults, EachWithItsLine) {
       {"", 1, "the file is empty"},
       {"\xef\xbb\xbf", 1, "the file is empty"},
       {"\n \n\t\n", 1, "no header: the file holds only blank lines"},
+      {",,\n , \n\"\",\n", 1, "no header: the file holds only blank lines"},
+      {",,\nspecies,a\n,\n", 2, "a header and no rows below it"},
+      {",,\nspecies,a\nApis\n", 3, "1 field where the header has 2"},
       {"species,wing length\n", 1, "a header and no rows below it"},
       {"species,wing length\n,,\n\n", 1, "a header and no rows below it"},
       {"species\nApis\n", 1, "no character: the header names the species column only"},

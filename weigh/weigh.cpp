@@ -101,7 +101,7 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
       if (std::isnan(degree.d)) w.notes.insert(w.notes.begin(), "D is 0/0 for 2 species");
     }
   }
-  if (w.left_out > 0) w.notes.push_back(left_out_note(study, c.discrete));
+  if (w.left_out > 0 && c.unreadable.empty()) w.notes.push_back(left_out_note(study, c.discrete));
   return w;
 }
 

@@ -3,10 +3,12 @@
 // of forced-continuous columns.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
 #include "pool/worker_pool.h"
+#include "readers/table/header_words.h"
 #include "readers/table/table_data.h"
 #include "text/name_text.h"
 
@@ -150,8 +152,8 @@ void fill_continuous(Character& character, const Column& column, const TableData
 
 // A discrete column most of whose cells that are not missing are numbers:
 // the note that says which cell made it discrete.
-void looks_numeric_note(Character& character, const Column& column, const TableData& data) {
-  if (data.options.forced_kind || column.first_text.empty() || column.numbers <= column.others) {
+void looks_numeric_note(Character& character, const Column& column) {
+  if (column.kind || column.first_text.empty() || column.numbers <= column.others) {
     return;
   }
   character.notes.insert(character.notes.begin(),
@@ -168,6 +170,38 @@ Warning dropped_warning(const Column& column, const std::string& name) {
             (column.dropped == 2 ? " more cell" : " more cells") + " of the column";
   }
   return {column.first_line, text};
+}
+
+// Every measurement of the column a whole number.
+bool whole_numbers(const Column& column) {
+  bool whole = true;
+  column.values.for_each_chunk([&whole](std::size_t, const float* values, std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) {
+      if (!std::isnan(values[k]) && values[k] != std::trunc(values[k])) whole = false;
+    }
+  });
+  return whole;
+}
+
+// Whole numbers the same within every species, some species measured twice
+// or more: a character coded in numbers (0/1 for absent and present, 1/2/3
+// for three forms), not a measurement.
+bool coded_numbers(const Column& column, const TableData& data, std::size_t species) {
+  if (!whole_numbers(column)) return false;
+  std::vector<float> first(species, std::numeric_limits<float>::quiet_NaN());
+  bool twice = false;
+  bool constant = true;
+  column.values.for_each([&](std::size_t row, float value) {
+    if (std::isnan(value)) return;
+    float& seen = first[static_cast<std::size_t>(data.species_of_row[row])];
+    if (std::isnan(seen)) {
+      seen = value;
+    } else {
+      twice = true;
+      constant = constant && seen == value;
+    }
+  });
+  return twice && constant;
 }
 
 }  // namespace
@@ -191,28 +225,75 @@ void fill_discrete(Character& character, Column& column, const TableData& data,
     fill_from_ids(
         character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
   }
-  looks_numeric_note(character, column, data);
+  looks_numeric_note(character, column);
+  if (column.role == Role::coded) {
+    character.notes.insert(character.notes.begin(),
+                           "read as a coded character: whole numbers, the same within each "
+                           "species (--continuous " +
+                               column_for_option(data.names, column.field) +
+                               " weighs them as measurements)");
+  }
 }
 
 namespace {
 
+// What filling one character tells the table: the warning of a
+// forced-continuous column, whether its texts must be read again, and
+// whether it is a measured character of a table of one row per species.
+struct Filled {
+  std::optional<Warning> warning;
+  bool second_reading = false;
+  bool unweighable = false;
+};
+
 // Character `c` from its column, which it then lets go of (but for a second
-// reading); the warning of a forced-continuous column, if any.
-std::optional<Warning> fill_character(std::size_t c, TableData& data, Study& study,
-                                      const std::vector<std::size_t>& rows_of) {
+// reading).
+Filled fill_character(std::size_t c, TableData& data, Study& study,
+                      const std::vector<std::size_t>& rows_of) {
   Column& column = data.columns[c];
   Character& character = study.characters[c];
-  const std::optional<CharacterKind> forced = data.options.forced_kind;
-  const std::uint32_t field = data.layout.characters[c];
-  std::optional<Warning> warning;
-  character.name = data.names[field];
-  if (character.name.empty()) character.name = "column " + std::to_string(field + 1);
+  Filled filled;
+  character.name = data.names[column.field];
+  if (character.name.empty()) character.name = "column " + std::to_string(column.field + 1);
+  switch (column.role) {
+    case Role::identifier: character.unreadable = "identifier: not weighed"; break;
+    case Role::species_name:
+      character.unreadable = "part of the species' names: not weighed";
+      break;
+    case Role::ignored:
+    case Role::character:
+    case Role::coded: break;
+  }
+  if (column.role != Role::character) {
+    column.drop_values();
+    column.drop_texts();
+    return filled;
+  }
   switch (column.mode) {
     case Mode::texts: fill_discrete(character, column, data, study); break;
     case Mode::measurements:
-      if (forced == CharacterKind::continuous || (!forced && data.repeated)) {
+      if (column.kind == CharacterKind::continuous ||
+          (!column.kind && data.repeated && !coded_numbers(column, data, study.species.size()))) {
         fill_continuous(character, column, data, study, rows_of);
-        if (column.dropped > 0) warning = dropped_warning(column, character.name);
+        if (column.dropped > 0) filled.warning = dropped_warning(column, character.name);
+        filled.unweighable = !data.repeated;
+      } else if (!column.kind && data.repeated) {
+        column.role = Role::coded;
+        if (column.ids == Ids::none) {  // its texts were dropped: they are read again
+          column.drop_values();
+          column.mode = Mode::second_reading;
+          character.kind = CharacterKind::discrete;
+        } else {
+          fill_discrete(character, column, data, study);
+        }
+      } else if (!column.kind && !whole_numbers(column)) {
+        // One row per species: numbers with decimals are measurements, not
+        // states, and one measurement a species leaves the test nothing.
+        character.unreadable =
+            "measurements, one row a species: not weighed (give a row for each specimen to "
+            "weigh it as continuous, or --discrete " +
+            column_for_option(data.names, column.field) + " to take each value as a state)";
+        filled.unweighable = true;
       } else {
         fill_discrete(character, column, data,
                       study);  // its texts were kept: no species came twice
@@ -220,11 +301,12 @@ std::optional<Warning> fill_character(std::size_t c, TableData& data, Study& stu
       break;
     case Mode::second_reading: character.kind = CharacterKind::discrete; break;
   }
-  if (column.mode != Mode::second_reading) {
+  filled.second_reading = column.mode == Mode::second_reading;
+  if (!filled.second_reading) {
     column.drop_values();
     column.drop_texts();
   }
-  return warning;
+  return filled;
 }
 
 }  // namespace
@@ -238,17 +320,24 @@ std::vector<std::size_t> fill_characters(TableData& data, Study& study, WorkerPo
   study.characters.resize(characters);
   // Each character from its own column, on any thread; the warnings and the
   // second reading in the order of the columns.
-  std::vector<std::optional<Warning>> warnings(characters);
-  const auto fill = [&](std::size_t c) { warnings[c] = fill_character(c, data, study, rows_of); };
+  std::vector<Filled> filled(characters);
+  const auto fill = [&](std::size_t c) { filled[c] = fill_character(c, data, study, rows_of); };
   if (pool != nullptr) {
     pool->run(characters, fill);
   } else {
     for (std::size_t c = 0; c < characters; ++c) fill(c);
   }
   std::vector<std::size_t> second;
+  bool unweighable = false;  // a measured character in a table of one row per species
   for (std::size_t c = 0; c < characters; ++c) {
-    if (warnings[c]) study.warnings.push_back(std::move(*warnings[c]));
-    if (data.columns[c].mode == Mode::second_reading) second.push_back(c);
+    if (filled[c].warning) study.warnings.push_back(std::move(*filled[c].warning));
+    if (filled[c].second_reading) second.push_back(c);
+    unweighable = unweighable || filled[c].unweighable;
+  }
+  if (unweighable) {
+    study.warnings.push_back(
+        {data.header_line,
+         "every species has one row: measured characters need one row per specimen"});
   }
   std::stable_sort(study.warnings.begin(), study.warnings.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });

@@ -21,6 +21,8 @@ bool is_blank(utf8proc_int32_t c) {
          category == UTF8PROC_CATEGORY_ZP;
 }
 
+bool is_zero_width(utf8proc_int32_t c) { return c == 0x200B || c == 0x2060 || c == 0xFEFF; }
+
 // `text` (valid UTF-8) without the blanks around it.
 std::string_view without_blanks(std::string_view text) {
   const auto* const bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
@@ -53,19 +55,49 @@ std::optional<std::string> mapped(std::string_view text, int options) {
   return std::string(reinterpret_cast<const char*>(out), static_cast<std::size_t>(size));
 }
 
+// `text` (valid UTF-8, no blanks around it) with each run of blanks inside
+// it as one space, the invisible ones left out; a text that is not UTF-8 as
+// it is.
+std::string with_single_blanks(std::string_view text) {
+  const auto* const bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  const auto size = static_cast<utf8proc_ssize_t>(text.size());
+  std::string out;
+  out.reserve(text.size());
+  bool blank = false;  // a visible blank since the last other character
+  for (utf8proc_ssize_t at = 0; at < size;) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t length = utf8proc_iterate(bytes + at, size - at, &c);
+    if (length <= 0) return std::string(text);
+    if (is_blank(c)) {
+      blank = blank || !is_zero_width(c);
+    } else {
+      if (blank) out.push_back(' ');
+      blank = false;
+      out.append(text.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(length)));
+    }
+    at += length;
+  }
+  return out;
+}
+
 // How two names of one key differ, in words.
 std::string difference(std::string_view a, std::string_view b) {
   std::vector<std::string> kinds;
-  const std::string_view bare_a = without_blanks(a);
-  const std::string_view bare_b = without_blanks(b);
+  const std::string_view trimmed_a = without_blanks(a);
+  const std::string_view trimmed_b = without_blanks(b);
+  const std::string bare_a = with_single_blanks(trimmed_a);
+  const std::string bare_b = with_single_blanks(trimmed_b);
   const std::optional<std::string> nfc_a = mapped(bare_a, UTF8PROC_COMPOSE);
   const std::optional<std::string> nfc_b = mapped(bare_b, UTF8PROC_COMPOSE);
   if (nfc_a && nfc_b && *nfc_a != *nfc_b) kinds.emplace_back("letter case");
   if (bare_a != bare_b && ((nfc_a && *nfc_a != bare_a) || (nfc_b && *nfc_b != bare_b))) {
     kinds.emplace_back("Unicode normal form");
   }
-  if (bare_a.size() != a.size() || bare_b.size() != b.size()) {
+  if (trimmed_a.size() != a.size() || trimmed_b.size() != b.size()) {
     kinds.emplace_back("blanks around the name");
+  }
+  if (bare_a != trimmed_a || bare_b != trimmed_b) {
+    kinds.emplace_back("blanks within the name");
   }
   std::string out;
   for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -79,24 +111,28 @@ std::string difference(std::string_view a, std::string_view b) {
 std::string spelling_key_by_utf8proc(std::string_view name) {
   const std::optional<std::string> folded = mapped(name, UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
   if (!folded) return std::string(name);
-  return std::string(without_blanks(*folded));
+  return with_single_blanks(without_blanks(*folded));
 }
 
 // ASCII is its own normal form; its case folding turns A to Z into a to z
-// and leaves every other byte; its blanks are tab to CR and the space.
+// and leaves every other byte; its blanks are tab to CR and the space, a
+// run of them inside the name one space.
 std::string spelling_key(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::string key;
   key.reserve(name.size());
+  bool after_blank = false;
   for (const char c : name) {
     if ((static_cast<unsigned char>(c) & 0x80) != 0) return spelling_key_by_utf8proc(name);
+    if (blank(c)) {
+      after_blank = true;
+      continue;
+    }
+    if (after_blank && !key.empty()) key.push_back(' ');
+    after_blank = false;
     key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
-  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-  std::size_t begin = 0;
-  std::size_t end = key.size();
-  while (begin < end && blank(key[begin])) ++begin;
-  while (end > begin && blank(key[end - 1])) --end;
-  return key.substr(begin, end - begin);
+  return key;
 }
 
 std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_t id,

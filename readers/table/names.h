@@ -1,7 +1,8 @@
 // Species names that differ only in their Unicode normal form (NFC against
-// NFD), in letter case or in blanks around them ("Apis" and "apis", or a
-// name with a no-break space after it) are two species for the reader, as
-// their bytes differ; this tells the user, once for each further spelling.
+// NFD), in letter case, in blanks around them or in the blanks between their
+// words ("Apis" and "apis", a name with a no-break space after it, "Apis
+// mellifera" with two spaces) are two species for the reader, as their bytes
+// differ; this tells the user, once for each further spelling.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,9 @@ namespace taxweight::datafile::table {
 // The name as the comparison sees it: in NFC, case-folded, without the
 // blanks around it (Unicode's spaces and line or paragraph separators, the
 // controls tab to CR and NEL, and the invisible zero-width space, word
-// joiner and byte-order mark). A name that is not valid UTF-8 is its bytes.
+// joiner and byte-order mark), each run of blanks inside it one space (a
+// run of invisible ones alone, nothing). A name that is not valid UTF-8 is
+// its bytes.
 std::string spelling_key(std::string_view name);
 
 // spelling_key by utf8proc alone, for every name; spelling_key takes a

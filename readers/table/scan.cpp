@@ -415,6 +415,10 @@ void TableScanner::csv_row() {
   std::vector<std::string_view> cells(kept);
   for (std::size_t i = 0; i < kept; ++i) cells[i] = row.cell(i);
   if (in_header_) {
+    if (!row.any_text) {  // an empty row above the header, as spreadsheets export it
+      row.clear();
+      return;
+    }
     if (row.found < 2) {
       fail(csv_row_line_, "no character: the header names the species column only");
     }

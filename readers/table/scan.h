@@ -90,7 +90,7 @@ class RowSink {
 //
 // Lines are counted from 1 at every LF, CR LF or lone CR, inside quotes or
 // not. Blank lines, lines of blanks and rows whose cells are all empty are
-// skipped. Faults thrown as DataFileError with their line: a NUL byte, a
+// skipped, above the header too. Faults thrown as DataFileError with their line: a NUL byte, a
 // misplaced or unclosed quote, a field, line or row beyond its limit, more
 // than kMaxColumns columns, a header with the species column only, a row
 // with another number of fields than the header or without a species name,

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "readers/table/names.h"
+#include "readers/table/shape_plan.h"
 #include "readers/table/split.h"
 #include "readers/table/store.h"
 #include "readers/table/table_options.h"
@@ -47,10 +48,22 @@ enum class Mode {
   second_reading,  // discrete, but its earlier texts were dropped
 };
 enum class Ids { none, narrow, wide };
+// What a column is to the study, beside its cells' kind (shape.h).
+enum class Role {
+  character,     // weighed as its cells and the options say
+  identifier,    // a different value on every row: listed, not weighed
+  species_name,  // the genus that completes the species' names: listed, not weighed
+  coded,         // whole numbers the same within each species: discrete
+  ignored,       // empty, with an empty header, at the end: left out
+};
 
 struct alignas(64) Column {  // what each cell reads, on one cache line
   Mode mode = Mode::measurements;
   Ids ids = Ids::narrow;
+  std::optional<CharacterKind> kind;  // as the options give it, else told from the cells
+  Role role = Role::character;
+  std::uint32_t field = 0;     // in the header
+  std::uint32_t position = 0;  // among the cells of a row batch
   ChunkedArray<float> values;  // measurements; NaN for missing data
   std::size_t measured = 0;    // the values that are not NaN
   ChunkedArray<std::uint8_t> narrow;
@@ -82,9 +95,15 @@ struct TableData {
   explicit TableData(const TableOptions& table_options) : options(table_options) {}
 
   const TableOptions& options;
-  std::vector<std::string> names;  // the header's cells
-  RowLayout layout;                // from the first reading's header
-  std::vector<Column> columns;     // one a character, in the layout's order
+  bool header_may_name_species = true;  // false: the first column names them, as the plan doubted
+  std::vector<std::string> names;       // the header's cells
+  std::int64_t header_line = 0;
+  RowLayout layout;              // from the first reading's header
+  ShapePlan plan;                // the same
+  std::vector<Column> columns;   // one a character, in the layout's order
+  std::size_t genus_joined = 0;  // rows whose species the genus completed
+  std::string first_joined;      // the first species so named
+  std::string doubt;             // why the plan's species column was given up, if it was
   TextIndex species_index;
   SpellingIndex spellings;
   ChunkedArray<std::int32_t> species_of_row;
@@ -105,6 +124,17 @@ struct TableData {
 // characters that need the second reading. A column at a time on the threads
 // of `pool`, when there is one; the study is the same either way.
 std::vector<std::size_t> fill_characters(TableData& data, Study& study, WorkerPool* pool);
+
+// The species of row `r` of a batch, with its genus when the plan joins one.
+inline std::string_view row_species(const TableData& data, const RowBatch& batch, std::size_t r,
+                                    std::string& buffer, bool& joined) {
+  const std::size_t stride = data.layout.characters.size() + 1;
+  const std::string_view species = batch.cells[r * stride];
+  joined = false;
+  if (!data.plan.genus_position) return species;
+  return with_genus(species, batch.cells[r * stride + 1 + *data.plan.genus_position], buffer,
+                    joined);
+}
 
 // A discrete character from a column's text ids, when they are all there.
 void fill_discrete(Character& character, Column& column, const TableData& data, const Study& study);

@@ -18,7 +18,14 @@ struct TableOptions {
   // Every column of this kind, when set; else each column's kind is told
   // from its cells.
   std::optional<CharacterKind> forced_kind;
-  // The column of the species names; empty: the first column.
+  // Columns of one kind whatever their cells, named as `skip` names them
+  // (--discrete COLUMN,..., --continuous COLUMN,...): beside forced_kind,
+  // which they override for the columns they name. Each must be a column
+  // weighed, and none may be named in both.
+  std::vector<std::string> discrete_columns;
+  std::vector<std::string> continuous_columns;
+  // The column of the species names; empty: the first column, or the column
+  // whose header names a taxon when the first identifies the specimens.
   std::string species_column;
   // Columns not weighed. Naming the species column here changes nothing.
   std::vector<std::string> skip;

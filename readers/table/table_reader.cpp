@@ -17,6 +17,7 @@
 #include "readers/table/cells.h"
 #include "readers/table/columns.h"
 #include "readers/table/scan.h"
+#include "readers/table/shape.h"
 #include "readers/table/table_data.h"
 #include "study/data_file_error.h"
 
@@ -33,20 +34,40 @@ std::int64_t cell_line(const RowBatch& batch, std::size_t row, std::size_t chara
                                   : batch.cell_lines[row * (characters + 1) + 1 + c];
 }
 
+// The columns a reading takes from the header: those the options choose,
+// and those the survey of the table's shape must see.
+ShapePlan lay_out(const std::vector<std::string>& names, const TableData& data, std::int64_t line,
+                  RowLayout& layout) {
+  ShapePlan plan =
+      plan_shape(names, choose_columns(names, data.options, line, data.header_may_name_species));
+  layout.species = plan.choice.species;
+  layout.species_name = names[layout.species];
+  layout.characters = plan.fields;
+  return plan;
+}
+
 class FirstReading final : public RowSink {
  public:
   FirstReading(TableData& data, Study& study) : data_(data), study_(study) {}
 
   void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
-    choose_columns(names, data_.options, line, layout);
+    data_.plan = lay_out(names, data_, line, layout);
     data_.names = std::move(names);
+    data_.header_line = line;
     data_.layout = layout;
-    data_.columns.resize(layout.characters.size());
-    for (Column& column : data_.columns) {
-      if (data_.options.forced_kind == CharacterKind::discrete) {
+    const ColumnChoice& choice = data_.plan.choice;
+    data_.columns.resize(choice.characters.size());
+    for (std::size_t p = 0; p < data_.plan.fields.size(); ++p) {
+      const std::int32_t c = data_.plan.column_at[p];
+      if (c < 0) continue;
+      Column& column = data_.columns[static_cast<std::size_t>(c)];
+      column.field = data_.plan.fields[p];
+      column.position = static_cast<std::uint32_t>(p);
+      column.kind = choice.kinds[static_cast<std::size_t>(c)];
+      if (column.kind == CharacterKind::discrete) {
         column.mode = Mode::texts;
         column.ids = Ids::wide;
-      } else if (data_.options.forced_kind == CharacterKind::continuous) {
+      } else if (column.kind == CharacterKind::continuous) {
         column.ids = Ids::none;  // its texts are never states
       }
     }
@@ -57,12 +78,26 @@ class FirstReading final : public RowSink {
   // the columns, that some species has come twice, reaches each column at
   // that row.
   void rows(const RowBatch& batch) override {
+    const std::size_t positions = data_.layout.characters.size();
+    const std::size_t stride = positions + 1;
     const std::size_t rows = batch.rows();
-    const std::size_t stride = data_.columns.size() + 1;
     std::size_t repeat_row = data_.repeated ? 0 : rows;
     for (std::size_t r = 0; r < rows; ++r) {
-      species(batch.cells[r * stride], batch.lines[r]);
+      bool joined = false;
+      const std::string_view name = row_species(data_, batch, r, name_, joined);
+      if (joined) {
+        if (data_.genus_joined == 0) data_.first_joined = name;
+        ++data_.genus_joined;
+      }
+      species(name, batch.lines[r]);
       if (data_.repeated && repeat_row == rows) repeat_row = r;
+    }
+    // The columns that the survey of the table's shape follows, in row order.
+    for (TrackedColumn& tracked : data_.plan.tracked) {
+      for (std::size_t r = 0; r < rows; ++r) {
+        tracked.values.add(batch.cells[r * stride + 1 + tracked.position],
+                           cell_line(batch, r, positions, tracked.position));
+      }
     }
     pending_.push_back({&batch, repeat_row});
   }
@@ -92,10 +127,11 @@ class FirstReading final : public RowSink {
 
   // Column `c`'s cells of one batch.
   void fill_column(std::size_t c, const RowBatch& batch, std::size_t repeat_row) {
-    const std::size_t characters = data_.columns.size();
-    const std::size_t stride = characters + 1;
+    const std::size_t positions = data_.layout.characters.size();
+    const std::size_t stride = positions + 1;
     Column& column = data_.columns[c];
-    const auto [values, step] = batch.character_values(c);
+    const std::size_t p = column.position;  // of the column among the fields read
+    const auto [values, step] = batch.character_values(p);
     for (std::size_t r = 0; r < batch.rows(); ++r) {
       if (r == repeat_row) after_repeat(column);
       const float value = values[r * step];
@@ -104,7 +140,7 @@ class FirstReading final : public RowSink {
         ++column.measured;
         continue;
       }
-      cell(column, value, batch.cells[r * stride + 1 + c], cell_line(batch, r, characters, c),
+      cell(column, value, batch.cells[r * stride + 1 + p], cell_line(batch, r, positions, p),
            r >= repeat_row);
     }
   }
@@ -186,7 +222,7 @@ class FirstReading final : public RowSink {
       column.first_text = text;
       column.first_line = line;
     }
-    if (data_.options.forced_kind == CharacterKind::continuous) {
+    if (column.kind == CharacterKind::continuous) {
       column.values.push_back(std::numeric_limits<float>::quiet_NaN());  // missing, with a warning
       ++column.dropped;
       return;
@@ -207,6 +243,7 @@ class FirstReading final : public RowSink {
   Study& study_;
   std::int32_t last_species_ = -1;
   std::vector<Pending> pending_;
+  std::string name_;  // a species named by genus and epithet
 };
 
 // The second reading, for the columns whose texts were dropped: the same
@@ -217,20 +254,21 @@ class SecondReading final : public RowSink {
 
   void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
     if (names != data_.names) changed(line);
-    choose_columns(names, data_.options, line, layout);
+    lay_out(names, data_, line, layout);
   }
   void rows(const RowBatch& batch) override {
-    const std::size_t characters = data_.columns.size();
+    const std::size_t stride = data_.layout.characters.size() + 1;
     for (std::size_t r = 0; r < batch.rows(); ++r) {
-      const std::string_view* const cells = batch.cells.data() + r * (characters + 1);
+      const std::string_view* const cells = batch.cells.data() + r * stride;
+      bool joined = false;
+      const std::string_view name = row_species(data_, batch, r, name_, joined);
       if (row_ >= data_.species_of_row.size() ||
-          data_.species_id(study_, cells[0]) != data_.species_of_row[row_]) {
+          data_.species_id(study_, name) != data_.species_of_row[row_]) {
         changed(batch.lines[r]);
       }
-      for (std::size_t c = 0; c < characters; ++c) {
-        Column& column = data_.columns[c];
+      for (Column& column : data_.columns) {
         if (column.mode != Mode::second_reading) continue;
-        const std::string_view text = cells[1 + c];
+        const std::string_view text = cells[1 + column.position];
         column.wide.push_back(is_missing(text) ? kMissingId : column.texts.intern(text));
       }
       ++row_;
@@ -249,17 +287,66 @@ class SecondReading final : public RowSink {
   TableData& data_;
   Study& study_;
   std::size_t row_ = 0;
+  std::string name_;
 };
 
 // The columns that needed a second reading, on an input that cannot give it.
 void without_second_reading(TableData& data, Study& study, const std::vector<std::size_t>& second,
                             const std::string& input) {
   for (const std::size_t c : second) {
-    study.characters[c].unreadable =
-        discrete_reason(data.columns[c]) +
-        ", so the column is discrete; its earlier cells were kept as numbers only, and " + input +
-        " cannot be read again for their texts: give the table as a file";
+    const Column& column = data.columns[c];
+    const std::string why = column.role == Role::coded
+                                ? "whole numbers the same within each species, so the column is "
+                                  "a coded character"
+                                : discrete_reason(column) + ", so the column is discrete";
+    study.characters[c].unreadable = why + "; its earlier cells were kept as numbers only, and " +
+                                     input +
+                                     " cannot be read again for their texts: give the table as "
+                                     "a file";
   }
+}
+
+// One reading of the whole table, and the survey of its shape; nothing when
+// the first column turns out to name the species after all and the table
+// must be read again for it. The characters are made on `threads` (none:
+// on the caller's).
+std::optional<Study> read_once(DataInput& input, const Layout& layout, TableData& data,
+                               const ScanTuning& tuning, WorkerPool* threads) {
+  Study study;
+  {
+    FirstReading first(data, study);
+    TableScanner scanner(input, layout, tuning);
+    scanner.run(first);
+  }
+  data.spellings.release();
+  if (const TrackedColumn* const doubt = doubtful_species(data)) {
+    const std::size_t taxon = data.plan.choice.species;
+    if (!input.rewind()) {
+      throw DataFileError(data.header_line, species_doubt(data.names, taxon, *doubt, input.name()));
+    }
+    data.doubt = species_doubt(data.names, taxon, *doubt, "");
+    return std::nullopt;
+  }
+  if (!data.doubt.empty()) study.warnings.push_back({data.header_line, data.doubt});
+  survey_shape(data, study);
+  const std::vector<std::size_t> second = fill_characters(data, study, threads);
+  if (!second.empty()) {
+    if (!input.rewind()) {
+      without_second_reading(data, study, second, input.name());
+    } else {
+      for (const std::size_t c : second) data.columns[c].ids = Ids::wide;
+      SecondReading again(data, study);
+      TableScanner scanner(input, layout, tuning);
+      scanner.run(again);
+      again.check_end(scanner.row_line());
+      for (const std::size_t c : second) {
+        fill_discrete(study.characters[c], data.columns[c], data, study);
+        data.columns[c].drop_texts();
+      }
+    }
+  }
+  drop_ignored(data, study);
+  return study;
 }
 
 }  // namespace
@@ -273,31 +360,16 @@ Study read_table_tuned(DataInput& input, const TableOptions& options, const Scan
   WorkerPool* const threads =
       tuning.pool != nullptr && tuning.pool->threads_wanted() > 1 ? tuning.pool : nullptr;
   const Layout layout = detect_layout(input);
-  Study study;
-  TableData data(options);
-  {
-    FirstReading first(data, study);
-    TableScanner scanner(input, layout, tuning);
-    scanner.run(first);
+  std::string doubt;
+  for (;;) {
+    TableData data(options);
+    data.header_may_name_species = doubt.empty();
+    data.doubt = doubt;
+    if (std::optional<Study> study = read_once(input, layout, data, tuning, threads)) {
+      return *study;
+    }
+    doubt = data.doubt;
   }
-  data.spellings.release();
-  const std::vector<std::size_t> second = fill_characters(data, study, threads);
-  if (second.empty()) return study;
-
-  if (!input.rewind()) {
-    without_second_reading(data, study, second, input.name());
-    return study;
-  }
-  for (const std::size_t c : second) data.columns[c].ids = Ids::wide;
-  SecondReading again(data, study);
-  TableScanner scanner(input, layout, tuning);
-  scanner.run(again);
-  again.check_end(scanner.row_line());
-  for (const std::size_t c : second) {
-    fill_discrete(study.characters[c], data.columns[c], data, study);
-    data.columns[c].drop_texts();
-  }
-  return study;
 }
 
 }  // namespace table
