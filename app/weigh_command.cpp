@@ -53,17 +53,30 @@ const std::string& content(const datafile::WeighOutcome& outcome, Content which)
   return outcome.table;
 }
 
+std::string left_out(const datafile::WeighOutcome& outcome) {
+  std::string list;
+  for (std::size_t i = 0; i < outcome.answers_left_out.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + outcome.answers_left_out[i];
+  }
+  return list;
+}
+
 // The warning that names what the answers leave out, if any.
 std::string answers_warning(const WeighCommand& command, const datafile::WeighOutcome& outcome) {
-  if (outcome.answers_left_out.empty() && !outcome.answers.empty()) return {};
-  std::string warning = "warning: ";
-  warning += command.answers_path == "-" ? "standard output" : command.answers_path;
-  warning += outcome.answers.empty() ? " not written, no character fits a dialogue run: "
-                                     : " leaves out: ";
-  for (std::size_t i = 0; i < outcome.answers_left_out.size(); ++i) {
-    warning += (i == 0 ? "" : ", ") + outcome.answers_left_out[i];
-  }
-  return warning;
+  if (outcome.answers_left_out.empty()) return {};
+  return "warning: " + (command.answers_path == "-" ? "standard output" : command.answers_path) +
+         " leaves out: " + left_out(outcome);
+}
+
+// Answers asked for that no character fits: the run fails as for any output
+// that cannot be written, rather than leave an old file in place or end
+// with status 0 without the file.
+void check_answers(const WeighCommand& command, const datafile::WeighOutcome& outcome) {
+  if (!command.request.answers || !outcome.answers.empty()) return;
+  const std::string why = left_out(outcome);
+  throw Failure((command.answers_path == "-" ? "standard output" : command.answers_path) +
+                ": no answers to write: no character fits a dialogue run" +
+                (why.empty() ? "" : ": " + why));
 }
 
 // Every output of a run that read its file: the files to their temporary
@@ -73,8 +86,6 @@ bool write_outputs(const std::vector<Output>& outputs, Replacements& files,
                    const datafile::WeighOutcome& outcome, const Streams& streams) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     const std::string& bytes = content(outcome, outputs[i].content);
-    // Answers that no character fits leave the old file as it is.
-    if (outputs[i].content == Content::answers && bytes.empty()) files[i].reset();
     if (files[i] != nullptr) files[i]->write(bytes);
     if (outputs[i].to_standard_output()) streams.out.write(bytes.data(), bytes.size());
   }
@@ -103,6 +114,7 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   const datafile::WeighOutcome outcome = datafile::run_weigh(request, reader, input);
   progress.clear();
   if (!outcome.read) throw Failure(outcome.failure);
+  check_answers(command, outcome);
   if (!write_outputs(outputs, files, outcome, streams)) return 2;
   for (const std::string& warning : outcome.warnings) say(streams, warning);
   if (request.answers) {

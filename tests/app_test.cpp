@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -240,6 +242,42 @@ TEST(CommandLine, StrictGivesStatus1WhenACharacterIsNotWeighed) {
   EXPECT_EQ(run({"weigh", partly}).status, 0);
   EXPECT_EQ(run({"weigh", "--strict", partly}).status, 1);
   EXPECT_EQ(run({"weigh", "--strict", kTable}).status, 0);
+}
+
+// --answers that no character fits: no answers to write, so the run fails
+// as for an output that cannot be written, and leaves every file as it was.
+// When some character fits, the answers are written and the others named.
+TEST(CommandLine, AnswersThatNoCharacterFitsFailTheRun) {
+  const std::string folder = testing::TempDir();
+  const std::string unequal = folder + "/unequal_counts.csv";  // 3 specimens of Apis, 2 of Bombus
+  std::ofstream(unequal) << "species,wing,leg\nApis,1.0,2\nApis,1.2,2.5\nApis,1.1,2.2\n"
+                            "Bombus,2.0,3\nBombus,2.2,3.1\n";
+  const std::string partial = folder + "/one_unequal.csv";  // leg: 2 specimens and 1
+  std::ofstream(partial) << "species,wing,leg\nApis,1.0,2\nApis,1.2,2.5\nBombus,2.0,3\n"
+                            "Bombus,2.2,\n";
+  const std::string answers = folder + "/answers.txt";
+  const std::string table = folder + "/weights.txt";
+  for (const std::string& file : {answers, table}) std::ofstream(file) << "old\n";
+  const auto contents = [](const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const Result failed = run({"weigh", "--answers", answers, "-o", table, unequal});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "taxweight: " + answers +
+                            ": no answers to write: no character fits a dialogue run: wing "
+                            "(specimens per species differ), leg (specimens per species "
+                            "differ)\n");
+  EXPECT_EQ(contents(answers), "old\n");
+  EXPECT_EQ(contents(table), "old\n");
+
+  const Result partly = run({"weigh", "--answers", answers, "-o", table, partial});
+  EXPECT_EQ(partly.status, 0) << partly.err;
+  EXPECT_NE(contents(answers), "old\n");
+  EXPECT_NE(contents(table), "old\n");
+  EXPECT_EQ(partly.err,
+            "taxweight: warning: " + answers + " leaves out: leg (specimens per species differ)\n");
 }
 
 TEST(CommandLine, VersionGivesTheCopyrightAndLicence) {
