@@ -183,7 +183,8 @@ TEST(CommandLine, OptionsOfTheTableReaderAreRefusedForANexusMatrix) {
                                              {"--discrete"},
                                              {"--species", "1"},
                                              {"--skip", "x"},
-                                             {"--only", "x"}}) {
+                                             {"--only", "x"},
+                                             {"--missing", "n/a"}}) {
     expect_refused({{{"weigh", option[0], option.size() > 1 ? option[1] : "--strict", kMatrix},
                      option[0] + " has no effect on the NEXUS matrix in " + kMatrix}});
   }
@@ -233,6 +234,10 @@ TEST(CommandLine, OptionsFillTheRequest) {
   EXPECT_FALSE(plain.request.answers);
   EXPECT_GE(plain.request.weighing.jobs, 1);      // one a core
   EXPECT_EQ(plain.request.write.title, "x.csv");  // the file's name without its folders
+  const WeighCommand cells =
+      parse({"weigh", "--missing", "n/a,-", "--missing", "-999", "x.csv"})
+          .weigh;
+  EXPECT_EQ(cells.request.table.missing, (std::vector<std::string>{"n/a", "-", "-999"}));
   EXPECT_EQ(parse({"weigh", "--wide", "-"}).weigh.request.write.title, "standard input");
   EXPECT_TRUE(parse({"weigh", "--wide", "-"}).weigh.request.write.wide);
 }

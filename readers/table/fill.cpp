@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "readers/table/not_numbers.h"
 #include "readers/table/table_data.h"
 #include "text/name_text.h"
 
@@ -130,14 +131,12 @@ void fill_continuous(Character& character, const Column& column, const TableData
 }
 
 // A discrete column most of whose cells that are not missing are numbers:
-// the note that says which cell made it discrete.
+// the note that says which cells made it discrete.
 void looks_numeric_note(Character& character, const Column& column, const TableData& data) {
   if (data.options.forced_kind || column.first_text.empty() || column.numbers <= column.others) {
     return;
   }
-  character.notes.insert(character.notes.begin(),
-                         "read as discrete: " + text::quoted_text(column.first_text) + " on line " +
-                             std::to_string(column.first_line) + " is not a number");
+  character.notes.insert(character.notes.begin(), not_numbers_note(column, data));
 }
 
 // The warning of a forced-continuous column whose texts were read as missing.

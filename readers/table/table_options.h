@@ -29,6 +29,9 @@ struct TableOptions {
   // included: 1, the caller alone; 0, one for each processor. The study is
   // the same for every number.
   std::int32_t jobs = 1;
+  // Cells read as missing data besides "", "?" and "NA" (--missing), each
+  // compared whole, trimmed of blanks, byte for byte.
+  std::vector<std::string> missing;
 };
 
 }  // namespace taxweight::datafile

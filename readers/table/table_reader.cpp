@@ -202,7 +202,8 @@ class SecondReading final : public RowSink {
         Column& column = data_.columns[c];
         if (column.mode != Mode::second_reading) continue;
         const std::string_view text = cells[1 + c];
-        column.wide.push_back(is_missing(text) ? kMissingId : column.texts.intern(text));
+        column.wide.push_back(is_missing(text, data_.layout.missing) ? kMissingId
+                                                                     : column.texts.intern(text));
       }
       ++row_;
     }
@@ -236,7 +237,8 @@ void without_second_reading(TableData& data, Study& study, const std::vector<std
 }  // namespace
 
 Study read_table_tuned(DataInput& input, const TableOptions& options, const ScanTuning& tuning) {
-  const Layout layout = detect_layout(input);
+  Layout layout = detect_layout(input);
+  for (const std::string& token : options.missing) layout.missing.emplace_back(trim_blanks(token));
   Study study;
   TableData data(options);
   {
