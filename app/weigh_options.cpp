@@ -104,7 +104,7 @@ void add_input_options(CLI::App& weigh, WeighCommand& command) {
   columns_option(weigh, "--only", "weigh only these columns of a table", table.only);
 }
 
-// What a table's cells are.
+// What a table's cells and bytes are.
 void add_cell_options(CLI::App& weigh, WeighCommand& command) {
   datafile::TableOptions& table = command.request.table;
   weigh
@@ -115,6 +115,11 @@ void add_cell_options(CLI::App& weigh, WeighCommand& command) {
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
       ->type_name("TOKEN,...");
+  weigh
+      .add_option("--encoding", table.encoding,
+                  "the encoding of a table that is not UTF-8, as windows-1252, latin1, "
+                  "macintosh or UTF-16 (iconv -l lists them)")
+      ->type_name("NAME");
 }
 
 // How the characters are weighed.

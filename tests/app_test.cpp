@@ -23,6 +23,7 @@ namespace {
 const std::string kCases = TAXWEIGHT_WEIGH_CASES;
 const std::string kTable = kCases + "/bom_crlf.csv";  // four species, one discrete character
 const std::string kMatrix = kCases + "/leaf_beetles_interleaved.nex";
+const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
 
 struct Result {
   int status = -1;
@@ -184,7 +185,8 @@ TEST(CommandLine, OptionsOfTheTableReaderAreRefusedForANexusMatrix) {
                                              {"--species", "1"},
                                              {"--skip", "x"},
                                              {"--only", "x"},
-                                             {"--missing", "n/a"}}) {
+                                             {"--missing", "n/a"},
+                                             {"--encoding", "latin1"}}) {
     expect_refused({{{"weigh", option[0], option.size() > 1 ? option[1] : "--strict", kMatrix},
                      option[0] + " has no effect on the NEXUS matrix in " + kMatrix}});
   }
@@ -235,9 +237,10 @@ TEST(CommandLine, OptionsFillTheRequest) {
   EXPECT_GE(plain.request.weighing.jobs, 1);      // one a core
   EXPECT_EQ(plain.request.write.title, "x.csv");  // the file's name without its folders
   const WeighCommand cells =
-      parse({"weigh", "--missing", "n/a,-", "--missing", "-999", "x.csv"})
+      parse({"weigh", "--missing", "n/a,-", "--missing", "-999", "--encoding", "latin1", "x.csv"})
           .weigh;
   EXPECT_EQ(cells.request.table.missing, (std::vector<std::string>{"n/a", "-", "-999"}));
+  EXPECT_EQ(cells.request.table.encoding, "latin1");
   EXPECT_EQ(parse({"weigh", "--wide", "-"}).weigh.request.write.title, "standard input");
   EXPECT_TRUE(parse({"weigh", "--wide", "-"}).weigh.request.write.wide);
 }
@@ -247,6 +250,26 @@ TEST(CommandLine, StrictGivesStatus1WhenACharacterIsNotWeighed) {
   EXPECT_EQ(run({"weigh", partly}).status, 0);
   EXPECT_EQ(run({"weigh", "--strict", partly}).status, 1);
   EXPECT_EQ(run({"weigh", "--strict", kTable}).status, 0);
+}
+
+// A table saved by Excel on Windows as "CSV": refused with the line and the
+// byte, and read with its encoding, its names in UTF-8 in the JSON.
+TEST(CommandLine, AWindows1252TableIsRefusedOrReadWithItsEncoding) {
+  const std::string table = kFixtures + "/collectors_windows1252.csv";
+  const Result refused = run({"weigh", table});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "taxweight: " + table +
+                             ":7: byte 0xE9 is not UTF-8: save the table as \"CSV UTF-8\", or "
+                             "give --encoding windows-1252\n");
+  const Result read = run({"weigh", "--encoding", "windows-1252", "--format", "json", table});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("(Moure, Gu\xc3\xa9rin)"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("(M\xc3\xbcller, Fran\xc3\xa7oise \xe2\x80\x93 N\xc3\xba\xc3\xb1"
+                          "ez)"),
+            std::string::npos)
+      << read.out;
+  EXPECT_EQ(read.out.find("\xef\xbf\xbd"), std::string::npos);  // no U+FFFD
 }
 
 // --answers that no character fits: no answers to write, so the run fails

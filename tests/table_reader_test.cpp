@@ -1005,7 +1005,8 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
   }
 }
 
-// Names are bytes: invalid UTF-8 passes through as it stands.
+// Below the check of UTF-8 that read_table makes first (encoding.h), names
+// are bytes: invalid UTF-8 passes through the scanner as it stands.
 TEST(TableHostile, InvalidUtf8NamesPassThrough) {
   const Study study =
       read_bytes("species,\xff\xfe colour\n\xc3\x28 bad,red\n\xe2\x82 worse,\x80\n");

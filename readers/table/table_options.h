@@ -32,6 +32,10 @@ struct TableOptions {
   // Cells read as missing data besides "", "?" and "NA" (--missing), each
   // compared whole, trimmed of blanks, byte for byte.
   std::vector<std::string> missing;
+  // The encoding of the table's bytes, as iconv names it ("windows-1252"),
+  // converted to UTF-8 before they are read (--encoding); empty: UTF-8,
+  // checked.
+  std::string encoding;
 };
 
 }  // namespace taxweight::datafile

@@ -14,6 +14,7 @@
 
 #include "readers/table/cells.h"
 #include "readers/table/columns.h"
+#include "readers/table/encoding.h"
 #include "readers/table/scan.h"
 #include "readers/table/table_data.h"
 #include "study/data_file_error.h"
@@ -273,7 +274,9 @@ Study read_table(DataInput& input, const TableOptions& options) {
   tuning.jobs = options.jobs > 0
                     ? options.jobs
                     : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  return table::read_table_tuned(input, options, tuning);
+  table::Utf8Source text(input, options.encoding);
+  DataInput utf8(text, input.name());
+  return table::read_table_tuned(utf8, options, tuning);
 }
 
 }  // namespace taxweight::datafile
