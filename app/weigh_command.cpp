@@ -76,16 +76,30 @@ void write_content(const datafile::WeighRun& run, Content which, datafile::Outpu
   }
 }
 
+std::string left_out(const datafile::DialogueAnswers& answers) {
+  std::string list;
+  for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
+    list += (i == 0 ? "" : ", ") + answers.left_out[i];
+  }
+  return list;
+}
+
 // The warning that names what the answers leave out, if any.
 std::string answers_warning(const WeighCommand& command, const datafile::DialogueAnswers& answers) {
-  if (answers.left_out.empty() && !answers.empty()) return {};
-  std::string warning = "warning: ";
-  warning += command.answers_path == "-" ? "standard output" : command.answers_path;
-  warning += answers.empty() ? " not written, no character fits a dialogue run: " : " leaves out: ";
-  for (std::size_t i = 0; i < answers.left_out.size(); ++i) {
-    warning += (i == 0 ? "" : ", ") + answers.left_out[i];
-  }
-  return warning;
+  if (answers.left_out.empty()) return {};
+  return "warning: " + (command.answers_path == "-" ? "standard output" : command.answers_path) +
+         " leaves out: " + left_out(answers);
+}
+
+// Answers asked for that no character fits: the run fails as for any output
+// that cannot be written, rather than leave an old file in place or end
+// with status 0 without the file.
+void check_answers(const WeighCommand& command, const datafile::DialogueAnswers& answers) {
+  if (!command.request.answers || !answers.empty()) return;
+  const std::string why = left_out(answers);
+  throw Failure((command.answers_path == "-" ? "standard output" : command.answers_path) +
+                ": no answers to write: no character fits a dialogue run" +
+                (why.empty() ? "" : ": " + why));
 }
 
 // Every output of a run that read its file: the files streamed into their
@@ -96,8 +110,6 @@ std::string answers_warning(const WeighCommand& command, const datafile::Dialogu
 bool write_outputs(const std::vector<Output>& outputs, Replacements& files,
                    const datafile::WeighRun& run, const Streams& streams) {
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    // Answers that no character fits leave the old file as it is.
-    if (outputs[i].content == Content::answers && run.answers().empty()) files[i].reset();
     if (files[i] == nullptr) continue;
     FileSink sink(*files[i]);
     write_content(run, outputs[i].content, sink);
@@ -133,6 +145,7 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   const datafile::WeighRun run(request, reader, input);
   progress.clear();
   if (!run.read()) throw Failure(run.failure());
+  check_answers(command, run.answers());
   if (!write_outputs(outputs, files, run, streams)) return 2;
   for (const std::string& warning : run.warnings()) say(streams, warning);
   if (request.answers) {

@@ -136,6 +136,24 @@ void add_input_options(CLI::App& weigh, WeighCommand& command) {
   columns_option(weigh, "--only", "weigh only these columns of a table", table.only);
 }
 
+// What a table's cells and bytes are.
+void add_cell_options(CLI::App& weigh, WeighCommand& command) {
+  datafile::TableOptions& table = command.request.table;
+  weigh
+      .add_option("--missing", table.missing,
+                  "cells of a table that mean no measurement, besides empty ones, ? and NA "
+                  "(as n/a,-)")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->type_name("TOKEN,...");
+  weigh
+      .add_option("--encoding", table.encoding,
+                  "the encoding of a table that is not UTF-8, as windows-1252, latin1, "
+                  "macintosh or UTF-16 (iconv -l lists them)")
+      ->type_name("NAME");
+}
+
 // How the characters are weighed.
 void add_weighing_options(CLI::App& weigh, WeighCommand& command) {
   datafile::WeighOptions& weighing = command.request.weighing;
@@ -221,6 +239,7 @@ int available_cores() {
 
 void add_weigh_options(CLI::App& weigh, WeighCommand& command) {
   add_input_options(weigh, command);
+  add_cell_options(weigh, command);
   add_weighing_options(weigh, command);
   add_table_options(weigh, command);
   add_file_options(weigh, command);

@@ -54,8 +54,8 @@ Study refuse_workbook(DataInput& input, const TableOptions&, WorkerPool&) {
                              "\"CSV UTF-8\" and weigh that file");
 }
 
-constexpr std::array<std::string_view, 5> kTableOptions = {"--continuous", "--discrete",
-                                                           "--species", "--skip", "--only"};
+constexpr std::array<std::string_view, 7> kTableOptions = {
+    "--continuous", "--discrete", "--species", "--skip", "--only", "--missing", "--encoding"};
 
 const std::array<Reader, 3> kReaders = {{
     {"NEXUS matrix",

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 const std::string kCases = TAXWEIGHT_WEIGH_CASES;
 const std::string kTable = kCases + "/bom_crlf.csv";  // four species, one discrete character
 const std::string kMatrix = kCases + "/leaf_beetles_interleaved.nex";
+const std::string kFixtures = TAXWEIGHT_TABLE_FIXTURES;
 
 struct Result {
   int status = -1;
@@ -189,7 +192,9 @@ TEST(CommandLine, OptionsOfTheTableReaderAreRefusedForANexusMatrix) {
                                              {"--discrete"},
                                              {"--species", "1"},
                                              {"--skip", "x"},
-                                             {"--only", "x"}}) {
+                                             {"--only", "x"},
+                                             {"--missing", "n/a"},
+                                             {"--encoding", "latin1"}}) {
     expect_refused({{{"weigh", option[0], option.size() > 1 ? option[1] : "--strict", kMatrix},
                      option[0] + " has no effect on the NEXUS matrix in " + kMatrix}});
   }
@@ -239,6 +244,11 @@ TEST(CommandLine, OptionsFillTheRequest) {
   EXPECT_FALSE(plain.request.answers);
   EXPECT_GE(plain.request.weighing.jobs, 1);      // one a core
   EXPECT_EQ(plain.request.write.title, "x.csv");  // the file's name without its folders
+  const WeighCommand cells =
+      parse({"weigh", "--missing", "n/a,-", "--missing", "-999", "--encoding", "latin1", "x.csv"})
+          .weigh;
+  EXPECT_EQ(cells.request.table.missing, (std::vector<std::string>{"n/a", "-", "-999"}));
+  EXPECT_EQ(cells.request.table.encoding, "latin1");
   EXPECT_EQ(parse({"weigh", "--wide", "-"}).weigh.request.write.title, "standard input");
   EXPECT_TRUE(parse({"weigh", "--wide", "-"}).weigh.request.write.wide);
 }
@@ -279,6 +289,62 @@ TEST(CommandLine, StrictGivesStatus1WhenACharacterIsNotWeighed) {
   EXPECT_EQ(run({"weigh", partly}).status, 0);
   EXPECT_EQ(run({"weigh", "--strict", partly}).status, 1);
   EXPECT_EQ(run({"weigh", "--strict", kTable}).status, 0);
+}
+
+// A table saved by Excel on Windows as "CSV": refused with the line and the
+// byte, and read with its encoding, its names in UTF-8 in the JSON.
+TEST(CommandLine, AWindows1252TableIsRefusedOrReadWithItsEncoding) {
+  const std::string table = kFixtures + "/collectors_windows1252.csv";
+  const Result refused = run({"weigh", table});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "taxweight: " + table +
+                             ":7: byte 0xE9 is not UTF-8: save the table as \"CSV UTF-8\", or "
+                             "give --encoding windows-1252\n");
+  const Result read = run({"weigh", "--encoding", "windows-1252", "--format", "json", table});
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_NE(read.out.find("(Moure, Gu\xc3\xa9rin)"), std::string::npos) << read.out;
+  EXPECT_NE(read.out.find("(M\xc3\xbcller, Fran\xc3\xa7oise \xe2\x80\x93 N\xc3\xba\xc3\xb1"
+                          "ez)"),
+            std::string::npos)
+      << read.out;
+  EXPECT_EQ(read.out.find("\xef\xbf\xbd"), std::string::npos);  // no U+FFFD
+}
+
+// --answers that no character fits: no answers to write, so the run fails
+// as for an output that cannot be written, and leaves every file as it was.
+// When some character fits, the answers are written and the others named.
+TEST(CommandLine, AnswersThatNoCharacterFitsFailTheRun) {
+  const std::string folder = testing::TempDir();
+  const std::string unequal = folder + "/unequal_counts.csv";  // 3 specimens of Apis, 2 of Bombus
+  std::ofstream(unequal) << "species,wing,leg\nApis,1.0,2\nApis,1.2,2.5\nApis,1.1,2.2\n"
+                            "Bombus,2.0,3\nBombus,2.2,3.1\n";
+  const std::string partial = folder + "/one_unequal.csv";  // leg: 2 specimens and 1
+  std::ofstream(partial) << "species,wing,leg\nApis,1.0,2\nApis,1.2,2.5\nBombus,2.0,3\n"
+                            "Bombus,2.2,\n";
+  const std::string answers = folder + "/answers.txt";
+  const std::string table = folder + "/weights.txt";
+  for (const std::string& file : {answers, table}) std::ofstream(file) << "old\n";
+  const auto contents = [](const std::string& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const Result failed = run({"weigh", "--answers", answers, "-o", table, unequal});
+  EXPECT_EQ(failed.status, 2);
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "taxweight: " + answers +
+                            ": no answers to write: no character fits a dialogue run: wing "
+                            "(specimens per species differ), leg (specimens per species "
+                            "differ)\n");
+  EXPECT_EQ(contents(answers), "old\n");
+  EXPECT_EQ(contents(table), "old\n");
+
+  const Result partly = run({"weigh", "--answers", answers, "-o", table, partial});
+  EXPECT_EQ(partly.status, 0) << partly.err;
+  EXPECT_NE(contents(answers), "old\n");
+  EXPECT_NE(contents(table), "old\n");
+  EXPECT_EQ(partly.err,
+            "taxweight: warning: " + answers + " leaves out: leg (specimens per species differ)\n");
 }
 
 TEST(CommandLine, VersionGivesTheCopyrightAndLicence) {

@@ -76,7 +76,8 @@ inline bool same_study(const datafile::Study& a, const datafile::Study& b) {
 // block, the second block D^-1(h) brings the state to 0, and the final
 // mixing of 0 is the same for every name. The first block is 8 letters and
 // digits, distinct for each name; names whose second block holds a byte that
-// a CSV cell cannot hold unquoted (, ; tab " CR LF NUL) or a blank are passed
+// a CSV cell cannot hold unquoted (, ; tab " CR LF NUL), a blank, or a byte
+// beyond ASCII (no UTF-8 by chance, which the reader refuses) are passed
 // over. Blocks are loaded in the machine's byte order, as the hash does.
 inline std::vector<std::string> colliding_names(std::size_t count) {
   constexpr std::uint64_t kMul = (std::uint64_t{0xc6a4a793} << 32) + 0x5bd1e995;
@@ -85,8 +86,8 @@ inline std::vector<std::string> colliding_names(std::size_t count) {
   for (int i = 0; i < 5; ++i) inverse *= 2 - kMul * inverse;
   const auto mix = [](std::uint64_t v) { return v ^ (v >> 47); };
   const auto is_plain = [](unsigned char c) {
-    return c != 0 && c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '"' && c != ',' &&
-           c != ';';
+    return c != 0 && c < 0x80 && c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '"' &&
+           c != ',' && c != ';';
   };
   constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::vector<std::string> names;

@@ -258,7 +258,9 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
         "Myrmica rubra,n.d.\nFormica rufa,12.0\n");
     ASSERT_EQ(study.characters.size(), 1u);
     expect_discrete(study.characters[0], "setae", {"11", "12.0"}, {0, kDis, 1},
-                    {"read as discrete: \"n.d.\" on line 5 is not a number",
+                    {"read as discrete: \"n.d.\" on line 5 is not a number: if it marks no "
+                     "measurement, give --missing n.d., or --continuous setae to read every "
+                     "text as missing data",
                      "Myrmica rubra: rows disagree (12, n.d.)"});
   }
   {
@@ -935,7 +937,8 @@ TEST(TableNotes, ANumericLookingColumnReadAsDiscrete) {
   const std::string table = "species\tlength\nApis\t9,5\nApis\t9,7\nBombus\t9,7a\nBombus\t10,1\n";
   const Study study = read_bytes(table);
   expect_discrete(study.characters[0], "length", {}, {kDis, kDis},
-                  {"read as discrete: \"9,7a\" on line 4 is not a number",
+                  {"read as discrete: \"9,7a\" on line 4 is not a number: give --continuous "
+                   "length to read every text as missing data",
                    "Apis: rows disagree (9,5, 9,7)", "Bombus: rows disagree (9,7a, 10,1)"});
   EXPECT_TRUE(study.warnings.empty());
   const Study as_continuous = read_bytes(table, forced(CharacterKind::continuous));
@@ -1332,7 +1335,9 @@ TEST(TableSecondReading, ALateTextInAFileIsReadAgain) {
   states.push_back("n.d.");
   state_of.push_back(300);
   expect_discrete(study.characters[0], "shell height", states, state_of,
-                  {"read as discrete: \"n.d.\" on line 602 is not a number"});
+                  {"read as discrete: \"n.d.\" on line 602 is not a number: if it marks no "
+                   "measurement, give --missing n.d., or --continuous 'shell height' to read "
+                   "every text as missing data"});
 }
 
 TEST(TableSecondReading, ALateTextOnAPipeLeavesTheCharacterUnreadable) {
@@ -1455,7 +1460,8 @@ TEST(TableHostile, GigabyteLinesAndAMillionColumnsAreRefusedEarly) {
   }
 }
 
-// Names are bytes: invalid UTF-8 passes through as it stands.
+// Below the check of UTF-8 that read_table makes first (encoding.h), names
+// are bytes: invalid UTF-8 passes through the scanner as it stands.
 TEST(TableHostile, InvalidUtf8NamesPassThrough) {
   const Study study =
       read_bytes("species,\xff\xfe colour\n\xc3\x28 bad,red\n\xe2\x82 worse,\x80\n");

@@ -110,8 +110,8 @@ std::optional<float> read_measurement(std::string_view cell, bool decimal_comma)
   return std::nullopt;
 }
 
-float other_cell_value(std::string_view cell, bool decimal_comma) {
-  if (is_missing(cell)) return std::bit_cast<float>(kMissingBits);
+float other_cell_value(std::string_view cell, bool decimal_comma, MissingTokens tokens) {
+  if (is_missing(cell, tokens)) return missing_value();
   if (const std::optional<float> value = read_measurement(cell, decimal_comma)) return *value;
   return std::bit_cast<float>(kTextBits);
 }

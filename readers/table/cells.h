@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include "text/plain_decimal.h"
@@ -22,9 +24,20 @@ inline std::string_view trim_blanks(std::string_view cell) {
   return cell.substr(begin, end - begin);
 }
 
-// An empty cell, "?" or "NA": no observation, in a column of either kind.
-inline bool is_missing(std::string_view cell) {
-  return cell.empty() || cell == "?" || cell == "NA";
+// The tokens a table's options add to those of missing data (--missing):
+// cells equal to one of them, byte for byte once trimmed, as R's na.strings
+// compares them. A token that reads as a number ("-999") makes such cells
+// missing too, and no other: "-999.0" stays a measurement.
+using MissingTokens = std::span<const std::string>;
+
+// An empty cell, "?", "NA" or one of `tokens`: no observation, in a column
+// of either kind.
+inline bool is_missing(std::string_view cell, MissingTokens tokens = {}) {
+  if (cell.empty() || cell == "?" || cell == "NA") return true;
+  for (const std::string& token : tokens) {
+    if (cell == token) return true;
+  }
+  return false;
 }
 
 // The cell as a measurement, when it is one: an optional sign, digits with
@@ -58,14 +71,23 @@ inline bool is_missing_value(float value) {
 }
 inline bool is_text_value(float value) { return std::bit_cast<std::uint32_t>(value) == kTextBits; }
 
+inline float missing_value() { return std::bit_cast<float>(kMissingBits); }
+
 // The value of a cell that is not a plain decimal.
-float other_cell_value(std::string_view cell, bool decimal_comma);
+float other_cell_value(std::string_view cell, bool decimal_comma, MissingTokens tokens = {});
+
+// The value of a plain decimal cell, `value` as read: missing data when it
+// is one of `tokens`.
+inline float plain_cell_value(std::string_view cell, float value, MissingTokens tokens) {
+  return tokens.empty() || !is_missing(cell, tokens) ? value : missing_value();
+}
 
 // The value of a trimmed cell: its measurement, or missing data ("", "?",
-// "NA"), or a text.
-inline float cell_value(std::string_view cell, bool decimal_comma) {
-  if (const std::optional<float> value = read_plain_measurement(cell, decimal_comma)) return *value;
-  return other_cell_value(cell, decimal_comma);
+// "NA", `tokens`), or a text.
+inline float cell_value(std::string_view cell, bool decimal_comma, MissingTokens tokens = {}) {
+  if (const std::optional<float> value = read_plain_measurement(cell, decimal_comma))
+    return plain_cell_value(cell, *value, tokens);
+  return other_cell_value(cell, decimal_comma, tokens);
 }
 
 }  // namespace taxweight::datafile::table

@@ -9,6 +9,7 @@
 
 #include "pool/worker_pool.h"
 #include "readers/table/header_words.h"
+#include "readers/table/not_numbers.h"
 #include "readers/table/table_data.h"
 #include "text/name_text.h"
 
@@ -151,14 +152,12 @@ void fill_continuous(Character& character, const Column& column, const TableData
 }
 
 // A discrete column most of whose cells that are not missing are numbers:
-// the note that says which cell made it discrete.
-void looks_numeric_note(Character& character, const Column& column) {
+// the note that says which cells made it discrete.
+void looks_numeric_note(Character& character, const Column& column, const TableData& data) {
   if (column.kind || column.first_text.empty() || column.numbers <= column.others) {
     return;
   }
-  character.notes.insert(character.notes.begin(),
-                         "read as discrete: " + text::quoted_text(column.first_text) + " on line " +
-                             std::to_string(column.first_line) + " is not a number");
+  character.notes.insert(character.notes.begin(), not_numbers_note(column, data));
 }
 
 // The warning of a forced-continuous column whose texts were read as missing.
@@ -225,7 +224,7 @@ void fill_discrete(Character& character, Column& column, const TableData& data,
     fill_from_ids(
         character, column.wide, [](std::int32_t id) { return id; }, column.texts, data, study);
   }
-  looks_numeric_note(character, column);
+  looks_numeric_note(character, column, data);
   if (column.role == Role::coded) {
     character.notes.insert(character.notes.begin(),
                            "read as a coded character: whole numbers, the same within each "

@@ -160,6 +160,7 @@ TableScanner::TableScanner(DataInput& input, Layout layout, const ScanTuning& tu
   csv_set_blk_size(parser_.get(), kGrowthStep);
   rows_layout_.delimiter = layout_.delimiter;
   rows_layout_.decimal_comma = layout_.delimiter != ',';
+  rows_layout_.missing = layout_.missing;
 }
 
 TableScanner::~TableScanner() { csv_free(parser_.get()); }

@@ -42,10 +42,12 @@ inline constexpr std::size_t kReadBytes = kMaxFieldBytes;
 // piece a task when several threads split).
 inline constexpr std::size_t kPieceBytes = std::size_t{64} << 10;
 
-// How the table is written, told from its first bytes.
+// How the table is written, told from its first bytes, and the tokens of
+// missing data its options add (TableOptions::missing).
 struct Layout {
   char delimiter = ',';
   bool byte_order_mark = false;  // a UTF-8 byte-order mark to skip
+  std::vector<std::string> missing;
 };
 
 // The delimiter of the header line: the one of ',', ';' and tab that occurs

@@ -67,7 +67,7 @@ void add_row(const std::string_view* cells, const std::int64_t* cell_lines, std:
   for (const std::uint32_t field : layout.characters) {
     batch.cells.push_back(cells[field]);
     batch.cell_lines.push_back(cell_lines[field]);
-    batch.values.push_back(cell_value(cells[field], layout.decimal_comma));
+    batch.values.push_back(cell_value(cells[field], layout.decimal_comma, layout.missing));
   }
 }
 
@@ -98,11 +98,12 @@ const char* character_cell(const char* p, const char* end, const RowLayout& layo
       text::read_plain_decimal(p, end, value, layout.decimal_comma ? ',' : '.');
   if (number != nullptr && (number == end || *number == layout.delimiter)) {  // the common cell
     cell = std::string_view(p, static_cast<std::size_t>(number - p));
+    if (!layout.missing.empty()) value = plain_cell_value(cell, value, layout.missing);
     return number;
   }
   const char* const stop = field_end(p, end, layout.delimiter);
   cell = trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
-  value = cell_value(cell, layout.decimal_comma);
+  value = cell_value(cell, layout.decimal_comma, layout.missing);
   return stop;
 }
 

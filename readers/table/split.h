@@ -16,12 +16,13 @@
 namespace taxweight::datafile::table {
 
 // How a table's rows are read once its header is known: the delimiter, the
-// decimal comma, the header's number of fields, the field of the species
-// names (and its header cell, for messages) and the fields weighed, in file
-// order.
+// decimal comma, the tokens of missing data beyond "", "?" and "NA", the
+// header's number of fields, the field of the species names (and its header
+// cell, for messages) and the fields weighed, in file order.
 struct RowLayout {
   char delimiter = ',';
   bool decimal_comma = false;
+  std::vector<std::string> missing;
   std::size_t columns = 0;
   std::size_t species = 0;
   std::string species_name;

@@ -36,6 +36,13 @@ struct TableOptions {
   // included: 1, the caller alone; 0, one for each processor. The study is
   // the same for every number.
   std::int32_t jobs = 1;
+  // Cells read as missing data besides "", "?" and "NA" (--missing), each
+  // compared whole, trimmed of blanks, byte for byte.
+  std::vector<std::string> missing;
+  // The encoding of the table's bytes, as iconv names it ("windows-1252"),
+  // converted to UTF-8 before they are read (--encoding); empty: UTF-8,
+  // checked.
+  std::string encoding;
 };
 
 }  // namespace taxweight::datafile

@@ -16,6 +16,7 @@
 #include "pool/worker_pool.h"
 #include "readers/table/cells.h"
 #include "readers/table/columns.h"
+#include "readers/table/encoding.h"
 #include "readers/table/scan.h"
 #include "readers/table/shape.h"
 #include "readers/table/table_data.h"
@@ -269,7 +270,8 @@ class SecondReading final : public RowSink {
       for (Column& column : data_.columns) {
         if (column.mode != Mode::second_reading) continue;
         const std::string_view text = cells[1 + column.position];
-        column.wide.push_back(is_missing(text) ? kMissingId : column.texts.intern(text));
+        column.wide.push_back(is_missing(text, data_.layout.missing) ? kMissingId
+                                                                     : column.texts.intern(text));
       }
       ++row_;
     }
@@ -359,7 +361,8 @@ Study read_table_tuned(DataInput& input, const TableOptions& options, const Scan
   }
   WorkerPool* const threads =
       tuning.pool != nullptr && tuning.pool->threads_wanted() > 1 ? tuning.pool : nullptr;
-  const Layout layout = detect_layout(input);
+  Layout layout = detect_layout(input);
+  for (const std::string& token : options.missing) layout.missing.emplace_back(trim_blanks(token));
   std::string doubt;
   for (;;) {
     TableData data(options);
@@ -379,13 +382,17 @@ Study read_table(DataInput& input, const TableOptions& options) {
   tuning.jobs = options.jobs > 0
                     ? options.jobs
                     : static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
-  return table::read_table_tuned(input, options, tuning);
+  table::Utf8Source text(input, options.encoding);
+  DataInput utf8(text, input.name());
+  return table::read_table_tuned(utf8, options, tuning);
 }
 
 Study read_table(DataInput& input, const TableOptions& options, WorkerPool& pool) {
   table::ScanTuning tuning;
   tuning.pool = &pool;
-  return table::read_table_tuned(input, options, tuning);
+  table::Utf8Source text(input, options.encoding);
+  DataInput utf8(text, input.name());
+  return table::read_table_tuned(utf8, options, tuning);
 }
 
 }  // namespace taxweight::datafile
