@@ -1,7 +1,8 @@
 # Runs taxweight-q once and checks its exit status and output.
 #
 #   cmake -DPROGRAM=<taxweight-q> -DARGS=<arguments separated by |>
-#         -DKIND=<exact|table|misuse|help|version> [-DEXPECT=<text>] [-DEMULATOR=<command>]
+#         -DKIND=<exact|table|misuse|help|manual|version> [-DEXPECT=<text>]
+#         [-DEMULATOR=<command>]
 #         -P check_taxweight_q.cmake
 #
 # exact   status 0, nothing on standard error, standard output EXPECT and a newline.
@@ -11,6 +12,9 @@
 # misuse  status 2, nothing on standard output, one line on standard error that
 #         ends with the usage.
 # help    status 0, nothing on standard error, the usage first on standard output.
+# manual  as help, and the options that the help lists (--help and --version
+#         included) are the tags of the OPTIONS section of the manual page
+#         EXPECT, no more and no fewer.
 # version status 0, nothing on standard error, standard output "taxweight-q",
 #         a blank, the version EXPECT and a newline, then the copyright and
 #         licence of LICENSE as GNU programs give them.
@@ -25,7 +29,7 @@ endif()
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${arguments}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 
-set(usage "usage: taxweight-q K DF \\[ALPHA\\]")
+set(usage "usage: taxweight-q K DF \\[ALPHA\\] \\| --p Q K DF \\| --cdf Q K DF")
 
 function(fail what)
   message(FATAL_ERROR "taxweight-q ${arguments}: ${what}\n"
@@ -52,9 +56,34 @@ if(NOT err STREQUAL "")
   fail("wrote to standard error")
 endif()
 
-if(KIND STREQUAL "help")
+if(KIND STREQUAL "help" OR KIND STREQUAL "manual")
   if(NOT out MATCHES "^${usage}\n")
     fail("the help does not begin with the usage")
+  endif()
+  if(KIND STREQUAL "manual")
+    # The help: the options at the start of its lines and after "taxweight-q".
+    string(REGEX MATCHALL "(\n +|taxweight-q )--[a-z]+" from_help "${out}")
+    list(TRANSFORM from_help REPLACE "^.*(--[a-z]+)$" "\\1")
+    list(APPEND from_help --help)
+    list(REMOVE_DUPLICATES from_help)
+    list(SORT from_help)
+    # The page: the tag line after each .TP of OPTIONS, escaped hyphens undone.
+    file(READ "${EXPECT}" page)
+    string(REGEX REPLACE "^.*\n\\.SH OPTIONS\n" "" page "${page}")
+    string(REGEX REPLACE "\n\\.SH .*$" "" page "${page}")
+    string(REPLACE "\\-" "-" page "${page}")
+    string(REGEX MATCHALL "\\.TP\n[^\n]*" tags "${page}")
+    set(from_page "")
+    foreach(tag IN LISTS tags)
+      if(tag MATCHES "(--[a-z]+)")
+        list(APPEND from_page "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    list(REMOVE_DUPLICATES from_page)
+    list(SORT from_page)
+    if(NOT from_help STREQUAL from_page)
+      fail("the options of --help [${from_help}] and of the manual [${from_page}] differ")
+    endif()
   endif()
 elseif(KIND STREQUAL "version")
   string(CONCAT version_text "taxweight-q ${EXPECT}\n"

@@ -22,6 +22,17 @@
 // so that a small upper probability keeps its relative accuracy instead of
 // being found as 1 - P.
 //
+// The number of means may be any int.  The inner integrands are then powers
+// of numbers close to 1, each taken as exp(n log1p(-t)) of the normal tails t
+// it lacks: t comes from erfc to a few ulps, and n t is below about 40
+// wherever the integrand counts, so the power keeps a relative error of a
+// few times 1e-15 however large n is.  The steps stay in widths of the peaks,
+// which for many means are those of Gumbel-like turns about the largest and
+// the smallest of the variables, and the geometric convergence holds as for
+// few means.  Against a 30-digit integration the distribution function is
+// then good to about 1e-15 for a known standard deviation and to about 1e-13
+// for an estimated one, up to k = 2^31 - 1.
+//
 // The upper point is found by Newton's method in ln q inside a bracket.  The
 // outer nodes are laid out once for the integrand at a trial point; while q
 // stays near it, only g is evaluated again, and the derivative in ln q comes
@@ -48,6 +59,17 @@ constexpr double kEffectivelyInfiniteDf = 1e18;
 // Up to this many degrees of freedom the search starts from the tail law
 // where that lies further out.
 constexpr double kHeavyTailDf = 4;
+
+// Up to this many means the powers Phi^n of the inner integrands are taken
+// as they stand, which costs about n ulps of their relative accuracy (1e-13
+// at n = 1000), and the inner lattice is laid fine enough for the narrowest
+// peak there can be.  Both would grow with the number of means.  Beyond it
+// a power close to 1 is taken as exp(n log1p(-t)), t being the normal tails
+// it lacks, and the lattice only as fine as the narrowest peak of a
+// probability that a double can hold (RangeProbability).  The few means of
+// the tables keep the first way, so that the upper points the weights rest
+// on stay what they were, to the last bit.
+constexpr int kDirectPowerMeans = 1000;
 
 // ---------------------------------------------------------------------------
 // Standard normal.
@@ -92,6 +114,27 @@ double largest_mode(double n) {
   return 0.5 * (lo + hi);
 }
 
+// The narrowest peak of phi(z) [Phi(z) - Phi(z - w)]^n, the integrand of
+// P(R <= w), for any w at which P(R <= w) is not below the smallest double.
+// That integrand peaks at z = w / 2 where P is small, with the width
+// 1 / sqrt(1 + n w phi(w/2) / D), D = 1 - 2 Q(w/2), Q the upper normal tail;
+// the width grows with w, and P(R <= w) <= k D^n <= k exp(-2 n Q(w/2)) is
+// below e^-778, less than the smallest double, for any k up to 2^31 and any
+// w below the one where 2 n Q(w/2) = 800.  The width there is returned, or 0
+// where there is no such w (n below 800).
+double narrowest_below_peak(double n) {
+  const double tail = 400.0 / n;  // Q(w/2)
+  if (!(tail < 0.5)) return 0.0;
+  double lo = 0.0;
+  double hi = 40.0;
+  for (int i = 0; i < 60; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (normal_above(mid) > tail ? lo : hi) = mid;
+  }
+  const double half_w = 0.5 * (lo + hi);
+  return 1.0 / std::sqrt(1.0 + n * 2 * half_w * normal_density(half_w) / (1 - 2 * tail));
+}
+
 // ---------------------------------------------------------------------------
 // P(R <= w) or P(R > w) for the range R of k standard normal variables, by
 // the trapezoidal rule on the lattice z = i * step.  The normal functions at
@@ -99,14 +142,26 @@ double largest_mode(double n) {
 class RangeProbability {
  public:
   RangeProbability(int k, Side side, const Accuracy& accuracy)
-      : k_(k), n_(k - 1), side_(side), stop_(accuracy.stop), mode_(largest_mode(n_)) {
+      : k_(k),
+        n_(k - 1),
+        side_(side),
+        stop_(accuracy.stop),
+        mode_(largest_mode(n_)),
+        log_powers_(k > kDirectPowerMeans) {
     // The width of the peak of phi Phi^n at its mode is
     // 1 / sqrt(1 + m^2 (1 + 1/n)); above, for large w, the peak is at most
     // as wide as that of phi(z) Phi(z - w), 1 / sqrt(2); below, for small w,
-    // it is about that of phi^k, 1 / sqrt(k).
+    // it is about that of phi^k, 1 / sqrt(k), the narrowest of all (the
+    // curvature of ln [Phi(z) - Phi(z - w)] is above -1), but for many means
+    // that narrow only where P(R <= w) is too small for a double.
     double peak = 1.0 / std::sqrt(1.0 + mode_ * mode_ * (1.0 + 1.0 / n_));
-    peak =
-        std::min(peak, side == Side::above ? kInvSqrt2 : 1.0 / std::sqrt(static_cast<double>(k)));
+    double below_peak = 1.0 / std::sqrt(static_cast<double>(k));
+    if (log_powers_) below_peak = std::max(below_peak, narrowest_below_peak(n_));
+    peak = std::min(peak, side == Side::above ? kInvSqrt2 : below_peak);
+    // Above, for many means, the peak lies where the rise of Phi^n meets the
+    // fall of n Phi(z - w), both about as steep as at the mode: their
+    // curvatures add, and the peak is narrower by sqrt(2).
+    if (log_powers_ && side == Side::above) peak *= kInvSqrt2;
     step_ = accuracy.z_step * peak;
     lowest_ = static_cast<int>(std::floor(kLowestZ / step_));
     const int highest = static_cast<int>(std::ceil(kHighestZ / step_));
@@ -168,7 +223,13 @@ class RangeProbability {
       node.density = normal_density(node.z);
       node.below = normal_below(node.z);
       node.above = normal_above(node.z);
-      node.below_power = side_ == Side::above ? std::pow(node.below, n_) : 0.0;
+      if (side_ == Side::below) {
+        node.below_power = 0.0;
+      } else if (log_powers_ && node.z > 0) {
+        node.below_power = std::exp(n_ * std::log1p(-node.above));
+      } else {
+        node.below_power = std::pow(node.below, n_);
+      }
       node.ready = true;
     }
     return node;
@@ -180,11 +241,17 @@ class RangeProbability {
     const double x = at.z - w;
     const double tail = 0.5 * std::erfc(std::fabs(x) * kInvSqrt2);  // the smaller tail at x
     // Phi(z) - Phi(z - w), from whichever tails avoid cancellation.
+    const bool both_tails = x < 0 && at.z > 0;
     double inside = x >= 0      ? tail - at.above
                     : at.z <= 0 ? at.below - tail
                                 : 1.0 - (at.above + tail);
     inside = std::max(inside, 0.0);
-    if (side_ == Side::below) return at.density * std::pow(inside, n_);
+    if (side_ == Side::below) {
+      if (log_powers_ && both_tails) {
+        return at.density * std::exp(n_ * std::log1p(-(at.above + tail)));
+      }
+      return at.density * std::pow(inside, n_);
+    }
     // Phi(z)^n - inside^n = Phi(z)^n (1 - (1 - ratio)^n), ratio = Phi(z - w) / Phi(z).
     const double ratio = (x < 0 ? tail : 1.0 - tail) / at.below;
     const double complement =
@@ -197,6 +264,7 @@ class RangeProbability {
   Side side_;
   double stop_;
   double mode_;
+  bool log_powers_;  // powers close to 1 as exp(n log1p(-t))
   double step_ = 0;
   int lowest_ = 0;
   std::vector<Node> nodes_;
@@ -485,27 +553,35 @@ double solve_studentized(RangeProbability& range, const LogScaleDensity& g, doub
   return kNaN;
 }
 
-bool valid_shape(int k, double df) { return k >= 2 && k <= kMaxMeans && df >= 1; }
+bool valid_shape(int k, double df) { return k >= 2 && df >= 1; }
+
+// P(Q <= q) or P(Q > q), the smaller of the two integrated directly and the
+// other as its complement.
+double tail_probability(double q, int k, double df, Side wanted) {
+  if (!valid_shape(k, df) || std::isnan(q)) return kNaN;
+  if (!(q > 0)) return wanted == Side::below ? 0.0 : 1.0;
+  if (q == kInf) return wanted == Side::below ? 1.0 : 0.0;
+  const bool infinite = df >= kEffectivelyInfiniteDf;
+  const LogScaleDensity g(infinite ? 1.0 : df);
+  const double x = std::log(q);
+  auto integrate = [&](Side side) {
+    RangeProbability range(k, side, kFine);
+    return infinite ? range(q) : OuterRule(x, range, g, kFine).probability(x);
+  };
+  const double upper = integrate(Side::above);
+  if (upper < 0.5) return wanted == Side::above ? upper : 1.0 - upper;
+  const double lower = integrate(Side::below);
+  return wanted == Side::below ? lower : 1.0 - lower;
+}
 
 }  // namespace
 
 double studentized_range_cdf(double q, int k, double df) {
-  if (!valid_shape(k, df) || std::isnan(q)) return kNaN;
-  if (!(q > 0)) return 0.0;
-  if (q == kInf) return 1.0;
-  RangeProbability above(k, Side::above, kFine);
-  if (df >= kEffectivelyInfiniteDf) {
-    const double upper = above(q);
-    if (upper < 0.5) return 1.0 - upper;
-    RangeProbability below(k, Side::below, kFine);
-    return below(q);
-  }
-  const LogScaleDensity g(df);
-  const double x = std::log(q);
-  const double upper = OuterRule(x, above, g, kFine).probability(x);
-  if (upper < 0.5) return 1.0 - upper;
-  RangeProbability below(k, Side::below, kFine);
-  return OuterRule(x, below, g, kFine).probability(x);
+  return tail_probability(q, k, df, Side::below);
+}
+
+double studentized_range_upper(double q, int k, double df) {
+  return tail_probability(q, k, df, Side::above);
 }
 
 double studentized_range_quantile(double alpha, int k, double df) {

@@ -1,5 +1,7 @@
 // The studentized range: its quantiles against the published tables and
-// against Student's t for two means, its domain and its ends.
+// against Student's t for two means, its distribution function for many
+// means against integration in high precision and against R, its domain and
+// its ends.
 #include "studentized/studentized_range.h"
 
 #include <gtest/gtest.h>
@@ -135,10 +137,6 @@ double studentized_probability(double q, int k, double df, bool upper, double to
     if (hi > lo) sum += adaptive(f, lo, hi, gauss(f, lo, hi), tolerance, 40);
   }
   return sum;
-}
-
-double studentized_cdf(double q, int k, double df) {
-  return studentized_probability(q, k, df, false, 1e-14);
 }
 
 }  // namespace reference
@@ -325,8 +323,13 @@ TEST_P(StudentizedRangeGrid, UpperPointHasItsProbability) {
   const auto [k, df, alpha] = GetParam();
   const double q = studentized_range_quantile(alpha, k, df);
   ASSERT_TRUE(std::isfinite(q));
-  EXPECT_NEAR(reference::studentized_cdf(q, k, df), 1 - alpha, 1e-9) << "q = " << rounded(q, 10);
+  // For many means the powers of the reference lose n ulps: it is good to
+  // about 1e-10 there, and is asked for no more.
+  const double tolerance = k > 1000 ? 1e-11 : 1e-14;
+  EXPECT_NEAR(reference::studentized_probability(q, k, df, false, tolerance), 1 - alpha, 1e-9)
+      << "q = " << rounded(q, 10);
   EXPECT_NEAR(studentized_range_cdf(q, k, df), 1 - alpha, 1e-11);
+  EXPECT_NEAR(studentized_range_upper(q, k, df), alpha, 1e-11 * alpha);
 }
 
 std::string grid_name(const testing::TestParamInfo<GridPoint>& info) {
@@ -346,6 +349,14 @@ INSTANTIATE_TEST_SUITE_P(KMeansDfAlpha, StudentizedRangeGrid,
                                           testing::Values(1.0, 2.0, 5.0, 7.5, 20.0, 100.0, 1000.0,
                                                           1e6, kInf),
                                           testing::Values(0.1, 0.05, 0.01)),
+                         grid_name);
+
+// The same for the many species of a data file (the reference cannot go much
+// further; beyond, kHighPrecision below).
+INSTANTIATE_TEST_SUITE_P(ManyMeans, StudentizedRangeGrid,
+                         testing::Combine(testing::Values(1001, 20000, 200000, 1000000),
+                                          testing::Values(1.0, 10.0, 1000.0, kInf),
+                                          testing::Values(0.05, 0.01)),
                          grid_name);
 
 // Small upper probabilities, relative to their size: the upper point for
@@ -379,6 +390,84 @@ INSTANTIATE_TEST_SUITE_P(KMeansDfAlpha, StudentizedRangeFarTail,
                          far_tail_name);
 
 // ---------------------------------------------------------------------------
+// Many means against an integration in 30 digits with mpmath
+// (studentized/mp_reference.py: the range over its smallest member, the
+// scale itself outside), for a known and an estimated standard deviation,
+// in the body and far in either tail.
+
+struct Reference {
+  double q;
+  int k;
+  double df;
+  double cdf;    // P(Q <= q)
+  double upper;  // P(Q > q)
+};
+
+// clang-format off
+constexpr Reference kHighPrecision[] = {
+    {7.0,  10000,      kInf, 0.028521916432246144046, 0.97147808356775385595},
+    {9.0,  10000,      kInf, 0.99340852912194843352,  0.0065914708780515664800},
+    {9.5,  200000,     kInf, 0.87576202957038647376,  0.12423797042961352624},
+    {12.0, 200000,     kInf, 0.99999958830072009637,  4.1169927990363e-07},
+    {8.0,  1000000,    kInf, 3.1844884386609164886e-27, 1.0},
+    {10.0, 1000000,    kInf, 0.79953357296899382366,  0.20046642703100617634},
+    {11.0, 1000000,    kInf, 0.99755448266271034771,  0.0024455173372896522900},
+    {11.0, 2147483647, kInf, 4.380287722112754858e-35, 1.0},
+    {13.0, 2147483647, kInf, 0.96601423624729789373,  0.033985763752702106270},
+    {14.5, 2147483647, kInf, 0.99999770905236950799,  2.29094763049201e-06},
+    {14.5, 200000,     10,   0.94984434658596511324,  0.05015565341403488676},
+    {150.0, 200000,    1,    0.95180183794908273143,  0.04819816205091726857},
+};
+// clang-format on
+
+TEST(StudentizedRangeCdf, AgreesWithHighPrecisionIntegrationForManyMeans) {
+  for (const Reference& r : kHighPrecision) {
+    const double cdf = studentized_range_cdf(r.q, r.k, r.df);
+    const double upper = studentized_range_upper(r.q, r.k, r.df);
+    // Absolutely, and relatively for the smaller tail.
+    EXPECT_NEAR(cdf, r.cdf, 1e-13) << "q " << r.q << ", k " << r.k << ", df " << r.df;
+    EXPECT_NEAR(upper, r.upper, 1e-13) << "q " << r.q << ", k " << r.k << ", df " << r.df;
+    const double small = std::min(r.cdf, r.upper);
+    EXPECT_NEAR((r.cdf < r.upper ? cdf : upper) / small, 1, 1e-11)
+        << "q " << r.q << ", k " << r.k << ", df " << r.df;
+  }
+}
+
+// R's ptukey and qtukey for a known standard deviation, where they are good
+// to about 1e-9 in P (they are far less so for many means and a finite df)
+// and qtukey to its four decimals.
+TEST(StudentizedRange, AgreesWithRForManyMeans) {
+  struct Upper {
+    double q;
+    int k;
+    double upper;  // ptukey(q, k, Inf, lower.tail = FALSE)
+  };
+  for (const Upper& r :
+       {Upper{12, 200000, 4.11809081390935e-07}, Upper{11, 200000, 1.22708287525586e-04},
+        Upper{11, 1000000, 2.44551736457577e-03}, Upper{12, 1000000, 9.60292570317822e-06},
+        Upper{9.5, 10000, 7.4057140061734e-04}, Upper{10, 10000, 6.83460831675253e-05}}) {
+    EXPECT_NEAR(studentized_range_upper(r.q, r.k, kInf), r.upper, 1e-6)
+        << "q " << r.q << ", k " << r.k;
+  }
+  // qtukey(0.95, 200000, Inf) and qtukey(0.99, 200000, Inf)
+  EXPECT_NEAR(studentized_range_quantile(0.05, 200000, kInf), 9.73986483540662, 1e-4);
+  EXPECT_NEAR(studentized_range_quantile(0.01, 200000, kInf), 10.1153520496222, 1e-4);
+}
+
+// The upper tail keeps its relative precision however small it is: for two
+// means, against Student's t where its tail has a form without cancellation.
+TEST(StudentizedRangeUpper, IsStudentsTForTwoMeansFarOut) {
+  for (const double df : {1.0, 2.0, kInf}) {
+    for (const double q : {0.3, 2.77, 17.97, 90.0, 1000.0, 1e5}) {
+      const double expected = t_two_sided_tail(q / std::numbers::sqrt2, df);
+      if (expected < 1e-300) continue;  // no double for it
+      EXPECT_NEAR(studentized_range_upper(q, 2, df) / expected, 1, 1e-11)
+          << "df " << df << ", q " << q;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 
 TEST(StudentizedRange, RejectsArgumentsOutsideItsDomain) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -387,11 +476,13 @@ TEST(StudentizedRange, RejectsArgumentsOutsideItsDomain) {
     int k;
     double df;
   };
-  for (const Shape shape : {Shape{1, 10}, Shape{0, 10}, Shape{most + 1, 10}, Shape{3, 0.99},
+  for (const Shape shape : {Shape{1, 10}, Shape{0, 10}, Shape{-5, 10}, Shape{3, 0.99},
                             Shape{3, -kInf}, Shape{3, nan}}) {
     EXPECT_TRUE(std::isnan(studentized_range_quantile(0.05, shape.k, shape.df)))
         << "k " << shape.k << ", df " << shape.df;
     EXPECT_TRUE(std::isnan(studentized_range_cdf(4.0, shape.k, shape.df)))
+        << "k " << shape.k << ", df " << shape.df;
+    EXPECT_TRUE(std::isnan(studentized_range_upper(4.0, shape.k, shape.df)))
         << "k " << shape.k << ", df " << shape.df;
   }
   for (const double alpha : {0.0, 1.0, -0.05, 1.5, nan}) {
@@ -407,6 +498,8 @@ TEST(StudentizedRangeCdf, IsZeroAndOneAtTheEnds) {
     EXPECT_EQ(studentized_range_cdf(0, 5, df), 0);
     EXPECT_EQ(studentized_range_cdf(-1, 5, df), 0);
     EXPECT_EQ(studentized_range_cdf(kInf, 5, df), 1);
+    EXPECT_EQ(studentized_range_upper(0, 5, df), 1);
+    EXPECT_EQ(studentized_range_upper(kInf, 5, df), 0);
     EXPECT_TRUE(std::isnan(studentized_range_cdf(std::numeric_limits<double>::quiet_NaN(), 5, df)));
   }
 }

@@ -117,7 +117,7 @@ class TableValues {
   float q(std::int32_t k, std::int32_t df) {
     const std::lock_guard<std::mutex> lock(mutex_);  // lgamma is not reentrant
     const auto [at, added] = cache_.try_emplace({k, df}, kNaN);
-    if (added && k <= studentized::kMaxMeans) {
+    if (added) {
       at->second = static_cast<float>(studentized::studentized_range_quantile(alpha_, k, df));
     }
     return at->second;
@@ -248,10 +248,7 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   w.q = options.fixed_q ? *options.fixed_q
                         : table.q(k, static_cast<std::int32_t>(m.measurements) - k);
   if (std::isnan(w.q)) {
-    not_weighed(w, k > studentized::kMaxMeans
-                       ? "no table value q for more than " +
-                             std::to_string(studentized::kMaxMeans) + " species: give --q"
-                       : std::string("the table value q cannot be computed: give --q"));
+    not_weighed(w, "the table value q cannot be computed: give --q");
     return w;
   }
   if (!w.unequal_counts()) {
