@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -277,6 +278,17 @@ const std::vector<GoodCase>& good_cases() {
          "as states, as SYMBOLS=\"0123456789\""}},
        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS Apis Bombus Xylocopa; END;\nBEGIN "
        "CHARACTERS;\nDIMENSIONS NCHAR=2;\nFORMAT TRANSPOSE;\nMATRIX\n1 012\n2 1?3\n;\nEND;\n"},
+      // No SYMBOLS, and a "4" two lines before the first "2": the warning
+      // names the state its line holds.
+      {"no SYMBOLS, a higher state first",
+       {"Apis", "Bombus", "Xylocopa"},
+       {{"char 1", {"0", "2"}, {0, 0, 1}}, {"char 2", {"0", "4"}, {0, 1, 0}}},
+       {},
+       {{5,
+         "FORMAT gives no SYMBOLS and the MATRIX has state \"4\": the digits 0 to 9 are read "
+         "as states, as SYMBOLS=\"0123456789\""}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=2;\nMATRIX\nApis 00\nBombus 04\n\nXylocopa "
+       "20\n;\nEND;\n"},
   };
   return cases;
 }
@@ -647,6 +659,24 @@ TEST(NexusReader, MessagesKeepValidUtf8AndReplaceTheRest) {
     const std::string message = error.what();
     EXPECT_NE(message.find("Bombus \xC3\xA9t?"), std::string::npos) << message;
     EXPECT_EQ(message.find('\x01'), std::string::npos) << message;
+  }
+}
+
+// NCL's message for a matrix that ends before its last taxon opens a quote
+// for that taxon's name and never gives it: the message keeps its whole
+// clauses, its quotes paired, at the line of the semicolon.
+TEST(NexusReader, MessagesOfNclAreNeverCutOff) {
+  try {
+    read_nexus(
+        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Apis Bombus; END;\nBEGIN "
+        "CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n;\nEND;\n");
+    FAIL() << "read without an error";
+  } catch (const DataFileError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(error.line(), 6) << message;
+    EXPECT_NE(message.find("1 out of 2 taxa"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '"') % 2, 0) << message;
+    EXPECT_NE(message.back(), '"') << message;
   }
 }
 

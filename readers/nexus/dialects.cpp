@@ -116,7 +116,7 @@ class Mender {
   std::string states() {
     std::string digits, used;
     std::size_t first_digit = kNone, first_other = kNone;
-    char other = '\0';
+    char other = '\0', digit = '\0';
     for (int byte = 0; byte < 256; ++byte) {
       const char c = static_cast<char>(byte);
       const std::size_t at = use_->first(c);
@@ -126,14 +126,20 @@ class Mender {
       if (declared(c)) continue;
       if (is_digit(c)) {
         digits += c;
-        first_digit = std::min(first_digit, at);
+        if (at < first_digit) {
+          first_digit = at;
+          digit = c;
+        }
       } else if (at < first_other) {
         first_other = at;
         other = c;
       }
     }
     if (first_other != kNone) unknown_state(other, first_other, used);
-    if (!digits.empty()) first_digit_ = first_digit;
+    if (!digits.empty()) {
+      first_digit_ = first_digit;
+      first_digit_symbol_ = digit;
+    }
     return digits;
   }
 
@@ -194,7 +200,7 @@ class Mender {
       if (digits.empty()) return;
       words_ += " SYMBOLS=\"0123456789\"";
       warn(first_digit_, "FORMAT gives no SYMBOLS and the MATRIX has state " +
-                             quoted(digits.front()) +
+                             quoted(first_digit_symbol_) +
                              ": the digits 0 to 9 are read as states, as SYMBOLS=\"0123456789\"");
       return;
     }
@@ -279,7 +285,10 @@ class Mender {
   std::vector<Warning>& warnings_;
   BlockMends mends_;
   std::string words_;  // added to FORMAT
+  // The first cell that holds a digit outside SYMBOLS, and that digit: the
+  // warning names the state its line holds.
   std::size_t first_digit_ = kNone;
+  char first_digit_symbol_ = '\0';
   std::size_t error_at_ = kNone;
   std::string error_;
 };

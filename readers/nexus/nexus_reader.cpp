@@ -121,7 +121,7 @@ Study read_nexus(std::string_view content) {
   } catch (const std::bad_alloc&) {
     throw DataFileError(0, "the NEXUS file is too large to read in the memory there is");
   } catch (const std::exception& error) {
-    throw DataFileError(0, "the NEXUS file cannot be read: " + plain_text(error.what()));
+    throw DataFileError(0, "the NEXUS file cannot be read: " + ncl_message(error.what()));
   } catch (...) {  // NCL throws a few classes of its own outside std::exception
     throw DataFileError(0, "the NEXUS file cannot be read: it is not valid NEXUS");
   }
