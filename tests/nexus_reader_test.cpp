@@ -171,20 +171,40 @@ const std::vector<GoodCase>& good_cases() {
          "TRANSPOSE=NO is read as no TRANSPOSE: NEXUS knows only the word alone, which says "
          "yes"},
         {15, "SYMBOLS=0 1 2 is not quoted: read as SYMBOLS=\"0 1 2\""}}},
-      // Gaps written as dots under GAP=-, and ? under MISSING=N.
+      // Gaps written as dots under GAP=-, the first taxon's among them, and
+      // ? under MISSING=N.
       {"dna_dots_for_gaps.nex",
        {"Pieris rapae", "Pieris napi", "Anthocharis cardamines", "Gonepteryx rhamni"},
        {{"char 1", {"A"}, {0, 0, 0, M}},
         {"char 2", {"C"}, {0, 0, 0, 0}},
         {"char 3", {"G"}, {0, 0, M, 0}},
-        {"char 4", {"T"}, {0, G, 0, 0}},
+        {"char 4", {"T"}, {G, G, 0, 0}},
         {"char 5", {"T"}, {0, G, 0, 0}},
         {"char 6", {"A", "G"}, {0, 0, 1, 1}}},
        {},
-       {{9, "the MATRIX has \".\" and FORMAT declares GAP=-: \".\" is read as the gap too"},
-        {11,
+       {{9,
+         "the MATRIX has \".\" in the first taxon's row, where it cannot be the match "
+         "character, and FORMAT declares GAP=-: \".\" is read as the gap too; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"},
+        {12,
          "the MATRIX has \"?\" and FORMAT declares MISSING=N: \"?\" is read as missing "
          "too"}}},
+      // Dots for the first taxon's bases, with no MATCHCHAR, none in its
+      // row: read as matches. The rows spelt out are ACGTTA, ACATTG,
+      // AT-TTA and GCGTT?.
+      {"dna_dots_for_matches.nex",
+       {"Polyommatus icarus", "Lycaena phlaeas", "Celastrina argiolus", "Plebejus argus"},
+       {{"char 1", {"A", "G"}, {0, 0, 0, 1}},
+        {"char 2", {"C", "T"}, {0, 0, 1, 0}},
+        {"char 3", {"A", "G"}, {1, 0, G, 1}},
+        {"char 4", {"T"}, {0, 0, 0, 0}},
+        {"char 5", {"T"}, {0, 0, 0, 0}},
+        {"char 6", {"A", "G"}, {0, 1, 0, M}}},
+       {},
+       {{9,
+         "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
+         "MATCHCHAR: \".\" is read as the match character, the first taxon's state; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"}}},
       // A CONTINUOUS part of DATATYPE=MIXED: listed, unreadable.
       {"mixed_continuous_part.nex",
        {"Triturus cristatus", "Lissotriton vulgaris", "Ichthyosaura alpestris"},
@@ -278,6 +298,41 @@ const std::vector<GoodCase>& good_cases() {
          "as states, as SYMBOLS=\"0123456789\""}},
        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS Apis Bombus Xylocopa; END;\nBEGIN "
        "CHARACTERS;\nDIMENSIONS NCHAR=2;\nFORMAT TRANSPOSE;\nMATRIX\n1 012\n2 1?3\n;\nEND;\n"},
+      // A dot with no GAP and no MATCHCHAR, outside the first taxon's row:
+      // its state.
+      {"a dot after the first row",
+       {"A", "B"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"1"}, {0, 0}}},
+       {},
+       {{6,
+         "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
+         "MATCHCHAR: \".\" is read as the match character, the first taxon's state; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nA 01\nB "
+       ".1\n;\nEND;\n"},
+      // U, the uracil of RNA, in DNA: read as T, in a whole DNA block and in
+      // the DNA part of DATATYPE=MIXED, in either case and in a set.
+      {"U in DNA",
+       {"Apis", "Bombus"},
+       {{"char 1", {"A", "T"}, {0, 1}}, {"char 2", {"C"}, {0, 0}}, {"char 3", {"T"}, {0, 0}}},
+       {},
+       {{5, "the MATRIX has \"U\" in DNA characters: \"U\" is read as \"T\", the same base"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\nFORMAT DATATYPE=DNA;\nMATRIX\nApis "
+       "ACU\nBombus uCT\n;\nEND;\n"},
+      {"U in a DNA part",
+       {"Apis", "Bombus", "Xylocopa"},
+       {{"char 1", {"0", "1"}, {0, 1, 1}},
+        {"char 2", {"0", "1"}, {1, 0, 1}},
+        {"char 3", {"A", "T"}, {0, 1, U}},
+        {"char 4", {"C", "T"}, {0, 0, 1}}},
+       {},
+       {{3,
+         "DATATYPE=MIXED is read part by part, each weighed by its datatype: STANDARD 1-2, "
+         "DNA 3-4"},
+        {6, "the MATRIX has \"U\" in DNA characters: \"U\" is read as \"T\", the same base"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=4;\nFORMAT "
+       "DATATYPE=MIXED(STANDARD:1-2,DNA:3-4);\nMATRIX\nApis 01AC\nBombus 10UC\nXylocopa "
+       "11{au}U\n;\nEND;\n"},
       // No SYMBOLS, and a "4" two lines before the first "2": the warning
       // names the state its line holds.
       {"no SYMBOLS, a higher state first",
@@ -402,12 +457,13 @@ std::vector<BadCase> bad_cases() {
       {"a letter with no FORMAT",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0b\nB 10\n;\nEND;\n", 4,
        "state \"b\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01b\"; before MATRIX"},
-      {"a dot with no GAP and no MATCHCHAR",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nA 01\nB "
-       ".1\n;\nEND;\n",
-       6,
-       "\".\" in the MATRIX is neither a state nor declared: add MATCHCHAR=. to FORMAT, or "
-       "GAP=. for a gap"},
+      // A dot in the first taxon's row repeats no state: a gap or missing.
+      {"a dot in the first row with no GAP",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4;\nFORMAT SYMBOLS=\"01\" "
+       "INTERLEAVE;\nMATRIX\nA 01\nB .1\n\nA .0\nB 11\n;\nEND;\n",
+       8,
+       "\".\" in the MATRIX is neither a state nor declared, and stands in the first taxon's "
+       "row, where it cannot be the match character: add GAP=. to FORMAT for a gap"},
       // Listed in no suggestion: the state "a" comes first, the byte E9 on.
       {"a letter and a byte past ASCII",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0a\nB 1\xe9\n;\nEND;\n", 4,
@@ -727,8 +783,9 @@ TEST(NexusReader, NclSaysNothingOnEitherStream) {
   }
 }
 
-// A generated matrix, written out in one block and interleaved: both
-// readings must give the states the generator chose, found by the rule
+// A generated matrix, written out in one block and interleaved, each plain
+// and with dots for matches: every reading must give the states the
+// generator chose, found by the rule
 // (observed states in symbol order) from the generator's own record.
 TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
   const std::string symbols = "0123";
@@ -773,22 +830,41 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
     expected.characters.push_back(character);
   }
 
+  // Each layout three times: plain, and with "." for each state the first
+  // taxon's row holds, undeclared and as MATCHCHAR=.: a matrix of matches
+  // is its plain twin.
+  enum class Dots { none, undeclared, declared };
   for (const bool interleaved : {false, true}) {
-    SCOPED_TRACE(interleaved ? "interleaved" : "one block");
-    std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(taxa) +
-                       " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols +
-                       "\" GAP=-" + (interleaved ? " INTERLEAVE" : "") + ";\nMATRIX\n";
-    const std::size_t width = interleaved ? page : characters;
-    for (std::size_t first = 0; first < characters; first += width) {
-      for (std::size_t t = 0; t < taxa; ++t) {
-        text += "'Taxon " + std::to_string(t + 1) + "' ";
-        for (std::size_t c = first; c < std::min(characters, first + width); ++c)
-          text += cells[t][c];
-        text += '\n';
+    for (const Dots dots : {Dots::none, Dots::undeclared, Dots::declared}) {
+      SCOPED_TRACE(std::string(interleaved ? "interleaved" : "one block") + ", dots " +
+                   std::to_string(static_cast<int>(dots)));
+      std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(taxa) +
+                         " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols +
+                         "\" GAP=-" + (interleaved ? " INTERLEAVE" : "") +
+                         (dots == Dots::declared ? " MATCHCHAR=." : "") + ";\nMATRIX\n";
+      const std::size_t width = interleaved ? page : characters;
+      for (std::size_t first = 0; first < characters; first += width) {
+        for (std::size_t t = 0; t < taxa; ++t) {
+          text += "'Taxon " + std::to_string(t + 1) + "' ";
+          for (std::size_t c = first; c < std::min(characters, first + width); ++c) {
+            const bool match = dots != Dots::none && t > 0 &&
+                               DiscreteData::coded(symbol_of[0][c]) && cells[t][c] == cells[0][c];
+            text += match ? "." : cells[t][c];
+          }
+          text += '\n';
+        }
       }
+      text += ";\nEND;\n";
+      GoodCase read = expected;
+      if (dots == Dots::undeclared) {
+        const auto first_dot = text.begin() + static_cast<std::ptrdiff_t>(text.find('.'));
+        read.warnings = {{1 + std::count(text.begin(), first_dot, '\n'),
+                          "the MATRIX has \".\", never in the first taxon's row, and FORMAT "
+                          "declares no MATCHCHAR: \".\" is read as the match character, the first "
+                          "taxon's state; declare MATCHCHAR=. or GAP=. in FORMAT to say which"}};
+      }
+      expect_study(read_nexus(text), read);
     }
-    text += ";\nEND;\n";
-    expect_study(read_nexus(text), expected);
   }
 }
 

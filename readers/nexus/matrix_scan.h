@@ -15,6 +15,10 @@ struct MatrixLayout {
   // By character, from 0: a CONTINUOUS part of DATATYPE=MIXED, whose cells are
   // numbers; empty when there is none.
   std::vector<bool> continuous;
+  // In DNA (or NUCLEOTIDE): the whole block, or by character, from 0, the
+  // DNA parts of DATATYPE=MIXED (empty when there is none).
+  bool all_dna = false;
+  std::vector<bool> dna;
   char missing = '?';
   char gap = '\0';
 };
@@ -24,6 +28,7 @@ struct MatrixCell {
   std::size_t at = 0;
   std::size_t length = 0;
   std::size_t character = 0;  // from 0
+  std::size_t row = 0;        // from 0, rows in the order their taxa first come
 };
 
 class CellVisitor {

@@ -39,6 +39,10 @@ bool continuous(const MatrixLayout& layout, std::size_t character) {
   return character < layout.continuous.size() && layout.continuous[character];
 }
 
+bool dna(const MatrixLayout& layout, std::size_t character) {
+  return layout.all_dna || (character < layout.dna.size() && layout.dna[character]);
+}
+
 // The symbols that the discrete cells of a matrix hold; in a set, those
 // between its brackets, outside comments (which NCL refuses there).
 class UseOfCells final : public CellVisitor {
@@ -52,8 +56,10 @@ class UseOfCells final : public CellVisitor {
       const char c = text_[at];
       comments += c == '[' ? 1 : c == ']' && comments > 0 ? -1 : 0;
       if (cell.length == 1 ||
-          (comments == 0 && !is_blank(c) && std::strchr("(){},~]", c) == nullptr))
-        use_.note(c, cell.at);
+          (comments == 0 && !is_blank(c) && std::strchr("(){},~]", c) == nullptr)) {
+        use_.note(c, cell.at, cell.row == 0);
+        if (upper(c) == 'U' && dna(layout_, cell.character)) use_.note_uracil(at);
+      }
     }
   }
 
@@ -75,12 +81,15 @@ class MendOfCells final : public CellVisitor {
       std::fill_n(text_.begin() + static_cast<std::ptrdiff_t>(cell.at + 1), cell.length - 1, ' ');
       return;
     }
+    const bool uracil = mends_.uracil_to_thymine && dna(layout_, cell.character);
     for (std::size_t at = cell.at; at < cell.at + cell.length; ++at) {
       char& c = text_[at];
-      const char to = c == '-'   ? mends_.dash_to
-                      : c == '.' ? mends_.dot_to
-                      : c == '?' ? mends_.query_to
-                                 : '\0';
+      const char to = c == '-'             ? mends_.dash_to
+                      : c == '.'           ? mends_.dot_to
+                      : c == '?'           ? mends_.query_to
+                      : c == 'U' && uracil ? 'T'
+                      : c == 'u' && uracil ? 't'
+                                           : '\0';
       if (to != '\0') c = to;
     }
   }
@@ -114,6 +123,10 @@ struct BlockState {
   }
 };
 
+bool is_dna(Datatype datatype) {
+  return datatype == Datatype::dna || datatype == Datatype::nucleotide;
+}
+
 // A transposed matrix has a row for each character, of a cell for each taxon.
 MatrixLayout layout_of(const BlockState& state) {
   MatrixLayout layout;
@@ -125,12 +138,16 @@ MatrixLayout layout_of(const BlockState& state) {
   layout.interleave = format.interleave;
   layout.missing = format.missing;
   layout.gap = format.gap;
+  layout.all_dna = is_dna(format.datatype);
   for (const MixedPart& part : format.parts) {
-    if (part.datatype != Datatype::continuous) continue;
-    layout.continuous.resize(state.characters, false);
+    std::vector<bool>* characters = part.datatype == Datatype::continuous ? &layout.continuous
+                                    : is_dna(part.datatype)               ? &layout.dna
+                                                                          : nullptr;
+    if (characters == nullptr) continue;
+    characters->resize(state.characters, false);
     for (const auto& [first, last] : part.ranges)
-      std::fill(layout.continuous.begin() + static_cast<std::ptrdiff_t>(first),
-                layout.continuous.begin() + static_cast<std::ptrdiff_t>(last + 1), true);
+      std::fill(characters->begin() + static_cast<std::ptrdiff_t>(first),
+                characters->begin() + static_cast<std::ptrdiff_t>(last + 1), true);
   }
   return layout;
 }
