@@ -205,6 +205,39 @@ const std::vector<GoodCase>& good_cases() {
          "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
          "MATCHCHAR: \".\" is read as the match character, the first taxon's state; declare "
          "MATCHCHAR=. or GAP=. in FORMAT to say which"}}},
+      // Taxon names with a subgenus in parentheses, unquoted: each read as
+      // one name, up to its blank.
+      {"bats_subgenus_names.nex",
+       {"Artibeus (Artibeus)", "Artibeus (Dermanura)", "Carollia perspicillata",
+        "Sturnira (Corvira)"},
+       {{"noseleaf shape", {"0", "1"}, {0, 0, 1, 1}},
+        {"uropatagium", {"0", "1"}, {1, 1, 0, 0}},
+        {"tail", {"0", "1", "2"}, {0, 1, 2, M}},
+        {"upper incisors", {"0", "1", "2"}, {1, 2, 0, 1}}},
+       {},
+       {{9,
+         "the taxon name \"Artibeus_(Artibeus)\" in the MATRIX holds \"(\" and no quotes, where "
+         "NEXUS ends a name: read as one name, \"Artibeus (Artibeus)\", as the common programs "
+         "read it (and 2 more such names); quote such names to say so"}}},
+      // Hyphens in names, unquoted in TAXLABELS and in the pages of an
+      // interleaved matrix. The rows: ACGTTA, ACTTCA and GC-TTG.
+      {"hyphenated_names.nex",
+       {"Hyla-arborea", "Rana temporaria", "Bufo-bufo-1"},
+       {{"char 1", {"A", "G"}, {0, 0, 1}},
+        {"char 2", {"C"}, {0, 0, 0}},
+        {"char 3", {"G", "T"}, {0, 1, G}},
+        {"char 4", {"T"}, {0, 0, 0}},
+        {"char 5", {"C", "T"}, {1, 0, 1}},
+        {"char 6", {"A", "G"}, {0, 0, 1}}},
+       {},
+       {{6,
+         "the taxon name \"Hyla-arborea\" in TAXLABELS holds \"-\" and no quotes, where NEXUS "
+         "ends a name: read as one name, \"Hyla-arborea\", as the common programs read it (and "
+         "1 more such name); quote such names to say so"},
+        {12,
+         "the taxon name \"Hyla-arborea\" in the MATRIX holds \"-\" and no quotes, where NEXUS "
+         "ends a name: read as one name, \"Hyla-arborea\", as the common programs read it (and "
+         "1 more such name); quote such names to say so"}}},
       // A CONTINUOUS part of DATATYPE=MIXED: listed, unreadable.
       {"mixed_continuous_part.nex",
        {"Triturus cristatus", "Lissotriton vulgaris", "Ichthyosaura alpestris"},
@@ -333,6 +366,14 @@ const std::vector<GoodCase>& good_cases() {
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=4;\nFORMAT "
        "DATATYPE=MIXED(STANDARD:1-2,DNA:3-4);\nMATRIX\nApis 01AC\nBombus 10UC\nXylocopa "
        "11{au}U\n;\nEND;\n"},
+      // A name that a set of states follows with no blank, which NCL reads
+      // as NEXUS says, rows and all: no name to mend.
+      {"a set right after a name",
+       {"Apis", "Bombus"},
+       {{"char 1", {"1"}, {P, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis(01)1\nBombus 10\n;\nEND;\n"},
       // No SYMBOLS, and a "4" two lines before the first "2": the warning
       // names the state its line holds.
       {"no SYMBOLS, a higher state first",
@@ -457,6 +498,15 @@ std::vector<BadCase> bad_cases() {
       {"a letter with no FORMAT",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0b\nB 10\n;\nEND;\n", 4,
        "state \"b\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01b\"; before MATRIX"},
+      // A name with a hyphen whose row reads neither as NCL reads the name
+      // nor as one name: the name is the fault, not the taxon "us" that NCL
+      // would meet further on.
+      {"a hyphenated name in a row that reads neither way",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus-bus 1\n;\nEND;\n",
+       5,
+       "the taxon name \"Bombus-bus\" holds \"-\" and no quotes, where NEXUS ends a name, and "
+       "the MATRIX reads as NTAX rows of a name and NCHAR cells neither way: quote the names that "
+       "hold punctuation"},
       // A dot in the first taxon's row repeats no state: a gap or missing.
       {"a dot in the first row with no GAP",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4;\nFORMAT SYMBOLS=\"01\" "

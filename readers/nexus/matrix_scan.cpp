@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "readers/nexus/names.h"
 #include "readers/nexus/nexus_text.h"
 
 namespace taxweight::datafile {
@@ -60,8 +61,13 @@ class Scanner {
       if (end == kLost) return false;
       at_ = end;
     } else {
-      while (more() && !is_blank(text_[at_]) && !is_nexus_punctuation(text_[at_])) ++at_;
+      if (layout_.names_to_blank) {
+        at_ = end_of_name_run(text_, at_, text_.size());
+      } else {
+        while (more() && !is_blank(text_[at_]) && !is_nexus_punctuation(text_[at_])) ++at_;
+      }
       if (at_ == from) return false;
+      visitor_.name(from, at_ - from);
     }
     if (key != nullptr) {
       key->clear();

@@ -21,6 +21,10 @@ struct MatrixLayout {
   std::vector<bool> dna;
   char missing = '?';
   char gap = '\0';
+  // A name that is not quoted runs to the next blank, punctuation and all,
+  // as the common programs read it (names.h), rather than to NCL's next
+  // punctuation mark.
+  bool names_to_blank = false;
 };
 
 // One cell: a symbol, a ( ) or { } set of them, or a number.
@@ -35,6 +39,8 @@ class CellVisitor {
  public:
   virtual ~CellVisitor() = default;
   virtual void cell(const MatrixCell& cell) = 0;
+  // The name that opens a row (or a line of a page), not quoted.
+  virtual void name(std::size_t /*at*/, std::size_t /*length*/) {}
 };
 
 // Shows `visitor` each cell of the MATRIX whose text runs from `from` (past

@@ -3,15 +3,18 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 
 #include "readers/nexus/comments.h"
 #include "readers/nexus/dialects.h"
 #include "readers/nexus/format.h"
 #include "readers/nexus/matrix_scan.h"
+#include "readers/nexus/names.h"
 #include "readers/nexus/ncl.h"
 #include "readers/nexus/tokens.h"
 #include "study/data_file_error.h"
+#include "text/name_text.h"
 
 namespace taxweight::datafile {
 namespace {
@@ -61,12 +64,22 @@ class UseOfCells final : public CellVisitor {
         if (upper(c) == 'U' && dna(layout_, cell.character)) use_.note_uracil(at);
       }
     }
+    rows_ = std::max(rows_, cell.row + 1);
   }
+  void name(std::size_t at, std::size_t length) override {
+    if (punctuation_in(text_.substr(at, length)) != '\0') punctuated_.push_back({at, length});
+  }
+  // The rows that held a cell.
+  std::size_t rows() const { return rows_; }
+  // The names of rows that hold punctuation, each time they open a row.
+  const std::vector<NameRun>& punctuated() const { return punctuated_; }
 
  private:
   std::string_view text_;
   const MatrixLayout& layout_;
   SymbolUse& use_;
+  std::size_t rows_ = 0;
+  std::vector<NameRun> punctuated_;
 };
 
 // Mends the cells of a matrix in place: the same bytes, the same lines.
@@ -209,6 +222,8 @@ class Surveyor {
         throw DataFileError(tokens.line(), "the block has a second DIMENSIONS command");
       state.dimensions_read = true;
       dimensions(tokens, state);
+    } else if (tokens.is("TAXLABELS")) {
+      taxlabels(tokens);
     } else if (state.kind == Block::taxa) {
       skip_command(tokens);
     } else if (tokens.is("LINK") && state.dimensions_read) {
@@ -226,6 +241,19 @@ class Surveyor {
     } else {
       skip_command(tokens);
     }
+  }
+
+  // TAXLABELS Aus-bus Cus;  NCL refuses punctuation among the names: a name
+  // that holds it is quoted for NCL, as the common programs read it whole.
+  void taxlabels(SurveyTokens& tokens) {
+    const std::size_t from = tokens.end() != kNone ? tokens.end() : tokens.position();
+    skip_command(tokens);
+    std::size_t to = tokens.at_end() ? size_ : tokens.start();
+    if (to == kNone) to = std::min(size_, tokens.position());
+    const std::vector<NameRun> names = punctuated_taxlabels(text_, from, to);
+    if (names.empty()) return;
+    for (const NameRun& name : names) edits_.push_back(quoting(text_, name));
+    survey_.warnings.push_back(names_read_whole(text_, lines_, names, "TAXLABELS"));
   }
 
   // FORMAT ...;  A second FORMAT command in a block of DATATYPE=MIXED fails
@@ -311,7 +339,7 @@ class Surveyor {
   void mend(BlockState& state, std::size_t matrix_at, std::size_t from, std::size_t to) {
     state.mended = true;
     const FormatCommand* format = state.has_format ? &state.format : nullptr;
-    const MatrixLayout layout = layout_of(state);
+    MatrixLayout layout = layout_of(state);
     if (state.kind == Block::first_characters) survey_.first_block_continuous = layout.continuous;
     SymbolUse use;
     const bool scanned = matrix_at != kNone && scan(state, layout, from, to, use);
@@ -323,16 +351,25 @@ class Surveyor {
 
   // Whether the cells of the matrix were found as its layout says. The
   // CONTINUOUS parts of DATATYPE=MIXED can only be read when they were.
-  bool scan(const BlockState& state, const MatrixLayout& layout, std::size_t from, std::size_t to,
+  // Where the rows do not read as NCL reads their names, and do when each
+  // name runs to its blank, those names are quoted for NCL and `layout`
+  // says so.
+  bool scan(const BlockState& state, MatrixLayout& layout, std::size_t from, std::size_t to,
             SymbolUse& use) {
     const FormatCommand* format = state.has_format ? &state.format : nullptr;
     const bool scannable =
         format == nullptr || (format->datatype != Datatype::continuous && !format->tokens &&
                               !(format->transpose && !layout.continuous.empty()));
     std::size_t lost = from;
+    bool fits = false;
     if (scannable) {
       UseOfCells cells(text_, layout, use);
       lost = scan_matrix(text_, from, to, layout, cells);
+      fits = lost == kNone && rows_fit(state, cells.rows());
+    }
+    if (!fits && scannable && layout.labels && !(format != nullptr && format->transpose) &&
+        names_read_to_blank(state, layout, from, to, use)) {
+      return true;
     }
     if (lost == kNone) return true;
     if (!layout.continuous.empty()) {
@@ -342,6 +379,52 @@ class Surveyor {
                           "each CONTINUOUS character");
     }
     return false;
+  }
+
+  // NCL needs a row for each of NTAX taxa, when the survey knows NTAX.
+  static bool rows_fit(const BlockState& state, std::size_t rows) {
+    return state.taxa == 0 || rows == state.taxa;
+  }
+
+  // The matrix read again with names that run to their blanks, punctuation
+  // and all (names.h): when some names hold punctuation and the rows then
+  // read, the names are quoted for NCL, one warning; when they hold it and
+  // the rows do not read either way, NCL would report a taxon and a line
+  // that are not the fault, so the first such name is.
+  bool names_read_to_blank(const BlockState& state, MatrixLayout& layout, std::size_t from,
+                           std::size_t to, SymbolUse& use) {
+    MatrixLayout whole_names = layout;
+    whole_names.names_to_blank = true;
+    SymbolUse whole_use;
+    UseOfCells cells(text_, whole_names, whole_use);
+    const bool read =
+        scan_matrix(text_, from, to, whole_names, cells) == kNone && rows_fit(state, cells.rows());
+    const std::vector<NameRun>& names = cells.punctuated();
+    if (names.empty()) return false;
+    const std::string_view first = text_.substr(names.front().at, names.front().length);
+    if (!read) {
+      throw DataFileError(
+          lines_.line_at(names.front().at),
+          "the taxon name " + text::quoted(first) + " holds " +
+              text::quoted(std::string(1, punctuation_in(first))) +
+              " and no quotes, where NEXUS ends a name, and the MATRIX reads as NTAX rows of a "
+              "name and NCHAR cells neither way: quote the names that hold punctuation");
+    }
+    for (const NameRun& name : names) edits_.push_back(quoting(text_, name));
+    survey_.warnings.push_back(names_read_whole(text_, lines_, distinct(names), "the MATRIX"));
+    layout = whole_names;
+    use = whole_use;
+    return true;
+  }
+
+  // Each name once, as it first opens a row.
+  std::vector<NameRun> distinct(const std::vector<NameRun>& names) const {
+    std::vector<NameRun> once;
+    std::unordered_set<std::string_view> seen;
+    for (const NameRun& name : names) {
+      if (seen.insert(text_.substr(name.at, name.length)).second) once.push_back(name);
+    }
+    return once;
   }
 
   // DIMENSIONS [NEWTAXA] [NTAX=n] [NCHAR=c];
