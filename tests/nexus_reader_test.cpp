@@ -238,6 +238,39 @@ const std::vector<GoodCase>& good_cases() {
          "the taxon name \"Hyla-arborea\" in the MATRIX holds \"-\" and no quotes, where NEXUS "
          "ends a name: read as one name, \"Hyla-arborea\", as the common programs read it (and "
          "1 more such name); quote such names to say so"}}},
+      // Mesquite's CONTINUOUS matrix before the STANDARD one: listed, and
+      // the second weighed.
+      {"mesquite_continuous_first.nex",
+       {"Halictus rubicundus", "Lasioglossum calceatum", "Sphecodes albilabris"},
+       {{"metasoma colour", {"black", "red"}, {0, 0, 1}},
+        {"scopa", {"absent", "present"}, {1, 1, 0}},
+        {"hind tibial spur", {"pectinate", "toothed"}, {0, 1, M}}},
+       {"2 character blocks: only the second (\"Morphology\") is weighed"},
+       {{16,
+         "the CHARACTERS block \"Body measurements\" from line 12 is CONTINUOUS, one value a "
+         "taxon, and is not weighed: the continuous method needs the measurements of every "
+         "specimen, as a specimen table gives them"}}},
+      // An empty CHARACTERS block before the DATA block, as an alignment
+      // editor writes one: skipped.
+      {"an empty CHARACTERS block first",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {{2, "the CHARACTERS block from line 2 has no MATRIX: it is skipped"}},
+       "#NEXUS\nBEGIN CHARACTERS;\nEND;\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis "
+       "01\nBombus 00\n;\nEND;\n"},
+      // A later block with a state the survey cannot read: skipped, the
+      // first weighed.
+      {"a later block with a state outside SYMBOLS",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {{11,
+         "the DATA block from line 8 cannot be read, and is skipped: state \"x\" is not in "
+         "SYMBOLS=\"01\": add it to SYMBOLS in FORMAT"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 00\n;\nEND;\n"
+       "BEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nApis 0x\nBombus "
+       "11\n;\nEND;\n"},
       // A CONTINUOUS part of DATATYPE=MIXED: listed, unreadable.
       {"mixed_continuous_part.nex",
        {"Triturus cristatus", "Lissotriton vulgaris", "Ichthyosaura alpestris"},
@@ -573,12 +606,12 @@ std::vector<BadCase> bad_cases() {
        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nELIMINATE 1-3\\4294967295;\nMATRIX\nA "
        "010\nB 011\n;\nEND;\n",
        4, kCannotRead + "NCL's internal check failed (stride !=UINT_MAX in AddRangeToSet)"},
-      // The first character block decides, even when a discrete one follows.
-      {"CONTINUOUS first",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A "
-       "1.5; END;\n"
-       "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; MATRIX A 0; END;\n",
-       3, "the character block is CONTINUOUS", true},
+      // The first block that can be weighed is the one weighed: when it is
+      // broken, a sound one after it is not weighed in its place.
+      {"the block to weigh broken, a sound one after it",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 0x\nBombus 11\n;\nEND;\n"
+       "BEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 11\n;\nEND;\n",
+       4, "state \"x\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01x\"; before MATRIX"},
   };
 }
 
@@ -685,6 +718,47 @@ TEST(NexusReader, RefusesDimensionsTheFileCannotHold) {
 
 TEST(NexusReader, RefusesADatatypeMixedThatCannotBeRead) {
   for (const BadCase& bad : mixed_cases()) expect_refused(bad);
+}
+
+// A block after the one weighed that NCL cannot read is skipped, the warning
+// at the line of NCL's fault, whole; the block weighed is read as alone.
+TEST(NexusReader, SkipsALaterBlockThatNclCannotRead) {
+  const std::string sound =
+      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 00\n;\nEND;\n";
+  struct Case {
+    const char* what;
+    std::string later;  // from line 8 on
+    std::int64_t line;  // of the fault NCL finds
+    std::string shows;  // a part of NCL's message
+  };
+  const std::vector<Case> cases = {
+      // CHARSTATELABELS without its commas, in a CONTINUOUS block.
+      {"CHARSTATELABELS without commas",
+       "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nFORMAT DATATYPE=CONTINUOUS;\nCHARSTATELABELS 1 "
+       "length 2 width;\nMATRIX Apis 1.5 2.5 Bombus 1.7 2.1;\nEND;\n",
+       10, "2"},
+      // Cut short in its matrix: the fault is the end of the file, on the
+      // line after the last line end.
+      {"cut short", "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n", 11, "end-of-file"},
+      // A row left out, where NCL's own message names no taxon.
+      {"a row left out", "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n;\nEND;\n", 11,
+       "1 out of 2 taxa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Study study = read_nexus(sound + c.later);
+    EXPECT_EQ(study.species, (std::vector<std::string>{"Apis", "Bombus"}));
+    ASSERT_EQ(study.characters.size(), 2u);
+    EXPECT_EQ(study.characters[1].discrete.state_of, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(study.notes, std::vector<std::string>{});
+    ASSERT_EQ(study.warnings.size(), 1u);
+    const Warning& warning = study.warnings[0];
+    EXPECT_EQ(warning.line, c.line) << warning.text;
+    const std::string start = "the CHARACTERS block from line 8 cannot be read, and is skipped: ";
+    EXPECT_EQ(warning.text.substr(0, start.size()), start) << warning.text;
+    EXPECT_NE(warning.text.find(c.shows, start.size()), std::string::npos) << warning.text;
+    EXPECT_EQ(std::count(warning.text.begin(), warning.text.end(), '"') % 2, 0) << warning.text;
+  }
 }
 
 // NCL's time grows with the square of the blocks it keeps: a thousand are

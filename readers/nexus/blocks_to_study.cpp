@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,35 +102,56 @@ std::string block_name(const NxsCharactersBlock& block) {
   return "the " + std::string(block.GetID()) + " block";
 }
 
+// "the first", "the second", ..., "block 11".
+std::string ordinal(unsigned index) {
+  static constexpr const char* kOrdinals[] = {"first", "second",  "third",  "fourth", "fifth",
+                                              "sixth", "seventh", "eighth", "ninth",  "tenth"};
+  if (index < std::size(kOrdinals)) return std::string("the ") + kOrdinals[index];
+  return "block " + std::to_string(index + 1);
+}
+
 }  // namespace
 
 Study study_of(PublicNexusReader& reader, const NexusSurvey& survey) {
   const unsigned blocks = reader.GetNumCharactersBlocks(nullptr);
   if (blocks == 0)
     throw DataFileError(0, "the NEXUS file has no DATA or CHARACTERS block: no character to weigh");
-  const NxsCharactersBlock& block = *reader.GetCharactersBlock(nullptr, 0);
+  // The block weighed among those NCL read: the survey's, or else the first.
+  const auto read_by_ncl = [&](std::size_t b) {
+    return survey.blocks[b].kind == SurveyedBlock::Kind::characters && !survey.blocks[b].skipped;
+  };
+  std::size_t weighed = survey.weighed;
+  for (std::size_t b = 0; weighed == kNone && b < survey.blocks.size(); ++b) {
+    if (read_by_ncl(b)) weighed = b;
+  }
+  unsigned index = 0;
+  for (std::size_t b = 0; weighed != kNone && b < weighed; ++b) index += read_by_ncl(b) ? 1u : 0u;
+  const std::int64_t line = weighed != kNone ? survey.blocks[weighed].line : 0;
+  const std::vector<bool>* continuous =
+      weighed != kNone ? &survey.blocks[weighed].continuous_part : nullptr;
+  if (index >= blocks) throw DataFileError(line, "NCL did not read the character block");
+  const NxsCharactersBlock& block = *reader.GetCharactersBlock(nullptr, index);
   const NxsTaxaBlockAPI* taxa = block.GetTaxaBlockPtr(nullptr);
   const unsigned species = taxa == nullptr ? 0 : taxa->GetNTax();
-  if (species == 0) throw DataFileError(survey.first_block_line, "the character block has no taxa");
+  if (species == 0) throw DataFileError(line, "the character block has no taxa");
   if (block.GetNChar() == 0 || block.GetNumMatrixRows() == 0) {
-    throw DataFileError(survey.first_block_line,
-                        "the character block has no characters (no MATRIX)");
+    throw DataFileError(line, "the character block has no characters (no MATRIX)");
   }
 
   Study study;
   study.species.reserve(species);
   for (unsigned taxon = 0; taxon < species; ++taxon)
     study.species.push_back(taxa->GetTaxonLabel(taxon));
-  const std::vector<bool>& continuous = survey.first_block_continuous;
   study.characters.reserve(block.GetNChar());
   for (unsigned character = 0; character < block.GetNChar(); ++character) {
-    const bool continuous_part = character < continuous.size() && continuous[character];
+    const bool continuous_part =
+        continuous != nullptr && character < continuous->size() && (*continuous)[character];
     study.characters.push_back(
         character_of(block, character, study.species.size(), continuous_part));
   }
   if (blocks > 1) {
-    study.notes.push_back(std::to_string(blocks) + " character blocks: only the first (" +
-                          block_name(block) + ") is weighed");
+    study.notes.push_back(std::to_string(blocks) + " character blocks: only " + ordinal(index) +
+                          " (" + block_name(block) + ") is weighed");
   }
   // A WTSET of the weights names the block by its title; NCL names an
   // untitled one too ("Untitled DATA Block 1"), which matters once there are

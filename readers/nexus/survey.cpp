@@ -120,20 +120,19 @@ struct CellWork {
   CellMends mends;
 };
 
-enum class Block { other, taxa, first_characters, later_characters };
+enum class Block { other, taxa, characters };
 
 // What the survey knows of the block it is in.
 struct BlockState {
   Block kind = Block::other;
+  std::size_t index = 0;  // in NexusSurvey::blocks
   bool dimensions_read = false;
   std::size_t characters = 0;  // NCHAR
   std::size_t taxa = 0;        // NTAX, its own or that of the TAXA block before it
   bool has_format = false;
   FormatCommand format;
   bool mended = false;
-  bool characters_block() const {
-    return kind == Block::first_characters || kind == Block::later_characters;
-  }
+  bool characters_block() const { return kind == Block::characters; }
 };
 
 bool is_dna(Datatype datatype) {
@@ -165,10 +164,18 @@ MatrixLayout layout_of(const BlockState& state) {
   return layout;
 }
 
+// "the CHARACTERS block "morphology" from line 7".
+std::string named(const SurveyedBlock& block) {
+  std::string text = "the " + block.name + " block";
+  if (!block.title.empty()) text += " " + text::quoted(block.title);
+  return text + " from line " + std::to_string(block.line);
+}
+
 class Surveyor {
  public:
-  Surveyor(std::string_view text, const LineIndex& lines, NexusSurvey& survey)
-      : text_(text), lines_(lines), size_(text.size()), survey_(survey) {}
+  Surveyor(std::string_view text, const LineIndex& lines, const std::vector<BlockFault>& faults,
+           NexusSurvey& survey)
+      : text_(text), lines_(lines), size_(text.size()), faults_(faults), survey_(survey) {}
 
   // Block after block, up to the end or to a [&LEAVE] between them, where
   // NCL stops reading the file.
@@ -188,20 +195,50 @@ class Surveyor {
 
   // BEGIN name; command; ... END;  From the block's name to its END.
   void block(SurveyTokens& tokens) {
+    SurveyedBlock record;
+    record.begin = tokens.start() != kNone ? tokens.start() : tokens.position();
+    record.line = tokens.line();
     tokens.next();  // the block's name
+    for (const char c : tokens.word()) record.name += upper(c);
     BlockState state;
     state.taxa = last_taxa_;
+    state.index = survey_.blocks.size();
     if (tokens.is("TAXA")) {
       state.kind = Block::taxa;
+      record.kind = SurveyedBlock::Kind::taxa;
     } else if (tokens.is("DATA") || tokens.is("CHARACTERS")) {
-      const bool first = survey_.first_block_line == 0;
-      state.kind = first ? Block::first_characters : Block::later_characters;
-      if (first) survey_.first_block_line = tokens.line();
+      state.kind = Block::characters;
+      record.kind = SurveyedBlock::Kind::characters;
     }
     if (state.kind != Block::other && ++kept_blocks_ > kMostBlocks) {
       throw DataFileError(tokens.line(), "the file has more than " + std::to_string(kMostBlocks) +
                                              " TAXA, DATA and CHARACTERS blocks");
     }
+    survey_.blocks.push_back(std::move(record));
+    const auto fault = std::find_if(faults_.begin(), faults_.end(),
+                                    [&](const BlockFault& f) { return f.block == state.index; });
+    if (fault != faults_.end()) {
+      skip(state.index, fault->warning);
+      state.kind = Block::other;
+    }
+    const Undo undo{survey_.warnings.size(), edits_.size(), cell_work_.size()};
+    try {
+      commands(tokens, state);
+    } catch (const DataFileError& error) {
+      if (!may_skip(state)) throw;
+      undo_block(undo);
+      skip(state.index, {error.line(), cannot_be_read(survey_.blocks[state.index], error.what())});
+      while (!tokens.at_end() && !tokens.is("END") && !tokens.is("ENDBLOCK")) tokens.next();
+    }
+    SurveyedBlock& done = survey_.blocks[state.index];
+    done.end = tokens.at_end() || tokens.end() == kNone ? size_ : tokens.end();
+    done.end_line = tokens.at_end() ? lines_.line_at(size_) : tokens.line();
+    if (survey_.weighed == kNone && !done.skipped && done.kind == SurveyedBlock::Kind::characters &&
+        done.has_matrix && !done.continuous)
+      survey_.weighed = state.index;
+  }
+
+  void commands(SurveyTokens& tokens, BlockState& state) {
     for (tokens.next(); !tokens.at_end(); tokens.next()) {
       if (tokens.is(";")) continue;  // after the block's name, or an empty command
       if (tokens.is("END") || tokens.is("ENDBLOCK")) break;
@@ -214,6 +251,29 @@ class Surveyor {
     if (state.characters_block() && !state.mended) mend(state, kNone, kNone, kNone);
   }
 
+  // What a block had added when the survey found it broken.
+  struct Undo {
+    std::size_t warnings, edits, cell_work;
+  };
+  void undo_block(const Undo& undo) {
+    survey_.warnings.resize(undo.warnings);
+    edits_.resize(undo.edits);
+    cell_work_.resize(undo.cell_work);
+  }
+
+  // A broken block may be left out when a block to weigh came before it, or
+  // when it is a CONTINUOUS one, never weighed; the block weighed, and the
+  // TAXA blocks before it, are needed.
+  bool may_skip(const BlockState& state) const {
+    return survey_.weighed != kNone ||
+           (state.kind == Block::characters && survey_.blocks[state.index].continuous);
+  }
+
+  void skip(std::size_t block, Warning warning) {
+    survey_.blocks[block].skipped = true;
+    survey_.warnings.push_back(std::move(warning));
+  }
+
   // One command of a TAXA, DATA or CHARACTERS block, up to its semicolon.
   void command(SurveyTokens& tokens, BlockState& state) {
     if (tokens.is("DIMENSIONS")) {
@@ -224,6 +284,10 @@ class Surveyor {
       dimensions(tokens, state);
     } else if (tokens.is("TAXLABELS")) {
       taxlabels(tokens);
+    } else if (tokens.is("TITLE") && state.kind == Block::characters) {
+      tokens.next();
+      if (!tokens.at_command_end()) survey_.blocks[state.index].title = plain_text(tokens.word());
+      skip_command(tokens);
     } else if (state.kind == Block::taxa) {
       skip_command(tokens);
     } else if (tokens.is("LINK") && state.dimensions_read) {
@@ -266,8 +330,9 @@ class Surveyor {
       throw DataFileError(line,
                           "the block has a second FORMAT command, and DATATYPE=MIXED: give one");
     }
-    if (state.kind == Block::first_characters && format.datatype == Datatype::continuous)
-      survey_.first_continuous_line = format.datatype_line;
+    SurveyedBlock& block = survey_.blocks[state.index];
+    block.continuous = format.datatype == Datatype::continuous;
+    if (block.continuous) block.datatype_line = format.datatype_line;
     state.format = std::move(format);
     state.has_format = true;
   }
@@ -288,6 +353,7 @@ class Surveyor {
   // states and takes its closing bracket for granted. Unquoted, a bracket is
   // a token of its own, so a longer token that opens with one was quoted.
   void matrix(SurveyTokens& tokens, BlockState& state) {
+    survey_.blocks[state.index].has_matrix = true;
     const std::size_t matrix_at = tokens.start();
     const std::size_t from = tokens.end() != kNone ? tokens.end() : tokens.position();
     for (tokens.next(); !tokens.at_command_end(); tokens.next()) {
@@ -340,7 +406,7 @@ class Surveyor {
     state.mended = true;
     const FormatCommand* format = state.has_format ? &state.format : nullptr;
     MatrixLayout layout = layout_of(state);
-    if (state.kind == Block::first_characters) survey_.first_block_continuous = layout.continuous;
+    survey_.blocks[state.index].continuous_part = layout.continuous;
     SymbolUse use;
     const bool scanned = matrix_at != kNone && scan(state, layout, from, to, use);
     BlockMends mends =
@@ -470,6 +536,7 @@ class Surveyor {
   std::string_view text_;
   const LineIndex& lines_;
   std::size_t size_;
+  const std::vector<BlockFault>& faults_;
   NexusSurvey& survey_;
   std::uint64_t widest_taxa_ = 0;
   std::size_t last_taxa_ = 0;  // NTAX of the last TAXA block
@@ -478,9 +545,36 @@ class Surveyor {
   std::vector<CellWork> cell_work_;
 };
 
-// The text NCL is to read: the comments mended, then the cells, then the
-// edits of the commands, all in a copy of the file with its lines.
+// Once a block is to be weighed, the other character blocks that cannot be:
+// those without a MATRIX are skipped, the CONTINUOUS ones listed.
+void list_unweighed(NexusSurvey& survey) {
+  if (survey.weighed == kNone) return;
+  for (SurveyedBlock& block : survey.blocks) {
+    if (block.kind != SurveyedBlock::Kind::characters || block.skipped) continue;
+    if (!block.has_matrix) {
+      block.skipped = true;
+      survey.warnings.push_back({block.line, named(block) + " has no MATRIX: it is skipped"});
+    } else if (block.continuous) {
+      survey.warnings.push_back(
+          {block.datatype_line,
+           named(block) +
+               " is CONTINUOUS, one value a taxon, and is not weighed: the continuous method "
+               "needs the measurements of every specimen, as a specimen table gives them"});
+    }
+  }
+}
+
+// The text NCL is to read: the comments mended, the blocks skipped made
+// blanks, then the cells mended, then the edits of the commands, all in a
+// copy of the file with its lines.
 void write_mended(std::string text, const Surveyor& surveyor, NexusSurvey& survey) {
+  for (const SurveyedBlock& block : survey.blocks) {
+    if (!block.skipped) continue;
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(block.end, text.size()));
+    std::replace_if(
+        text.begin() + static_cast<std::ptrdiff_t>(std::min(block.begin, text.size())), end,
+        [](char c) { return c != '\n'; }, ' ');
+  }
   for (const CellWork& work : surveyor.cell_work()) {
     MendOfCells mend(text, work.layout, work.mends);
     scan_matrix(text, work.from, work.to, work.layout, mend);
@@ -491,18 +585,27 @@ void write_mended(std::string text, const Surveyor& surveyor, NexusSurvey& surve
 
 }  // namespace
 
-NexusSurvey survey_nexus(std::string_view text) {
+std::string cannot_be_read(const SurveyedBlock& block, std::string_view fault) {
+  constexpr std::string_view kNcl = "the NEXUS file cannot be read: ";
+  if (fault.substr(0, kNcl.size()) == kNcl) fault.remove_prefix(kNcl.size());
+  return named(block) + " cannot be read, and is skipped: " + std::string(fault);
+}
+
+NexusSurvey survey_nexus(std::string_view text, const std::vector<BlockFault>& faults) {
   NexusSurvey survey;
   const std::vector<TextEdit> comments = nested_comment_edits(text, survey.warnings);
   std::string commented = comments.empty() ? std::string() : with_edits(text, comments);
   const std::string_view surveyed = comments.empty() ? text : std::string_view(commented);
   const LineIndex lines(surveyed);
-  Surveyor surveyor(surveyed, lines, survey);
+  Surveyor surveyor(surveyed, lines, faults, survey);
   with_token(surveyed, [&](NxsToken& token) {
     SurveyTokens tokens(surveyed, token, lines);
     surveyor.run(tokens);
   });
-  if (!comments.empty() || !surveyor.edits().empty() || !surveyor.cell_work().empty())
+  list_unweighed(survey);
+  const bool skipped = std::any_of(survey.blocks.begin(), survey.blocks.end(),
+                                   [](const SurveyedBlock& block) { return block.skipped; });
+  if (!comments.empty() || skipped || !surveyor.edits().empty() || !surveyor.cell_work().empty())
     write_mended(comments.empty() ? std::string(text) : std::move(commented), surveyor, survey);
   std::stable_sort(survey.warnings.begin(), survey.warnings.end(),
                    [](const Warning& a, const Warning& b) { return a.line < b.line; });
