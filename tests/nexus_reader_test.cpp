@@ -42,6 +42,7 @@ struct ExpectedCharacter {
   bool eliminated = false;
   // A CONTINUOUS part of DATATYPE=MIXED: no states, unreadable.
   CharacterKind kind = CharacterKind::discrete;
+  bool excluded = false;  // by the EXSET in force
 };
 
 struct GoodCase {
@@ -250,6 +251,14 @@ const std::vector<GoodCase>& good_cases() {
          "the CHARACTERS block \"Body measurements\" from line 12 is CONTINUOUS, one value a "
          "taxon, and is not weighed: the continuous method needs the measurements of every "
          "specimen, as a specimen table gives them"}}},
+      // Mesquite's EXSET * of characters 2 and 4, for the block by its title.
+      {"mesquite_exset.nex",
+       {"Bombus terrestris", "Bombus lapidarius", "Bombus pascuorum", "Psithyrus vestalis"},
+       {{"tail colour", {"white", "red"}, {0, 1, 0, 0}},
+        {"corbicula", {"present", "absent"}, {0, 0, M, 1}, false, CharacterKind::discrete, true},
+        {"pile length", {"short", "long"}, {0, 0, 1, 1}},
+        {"collar band", {"absent", "present"}, {1, 0, 0, 1}, false, CharacterKind::discrete, true}},
+       {}},
       // An empty CHARACTERS block before the DATA block, as an alignment
       // editor writes one: skipped.
       {"an empty CHARACTERS block first",
@@ -442,6 +451,7 @@ void expect_study(const Study& study, const GoodCase& expected) {
     EXPECT_EQ(got.name, want.name);
     EXPECT_EQ(got.kind, want.kind);
     EXPECT_EQ(got.eliminated, want.eliminated);
+    EXPECT_EQ(got.excluded, want.excluded);
     EXPECT_EQ(got.discrete.states, want.states);
     EXPECT_EQ(got.discrete.state_of, want.state_of);
     if (want.kind == CharacterKind::continuous) {
@@ -718,6 +728,71 @@ TEST(NexusReader, RefusesDimensionsTheFileCannotHold) {
 
 TEST(NexusReader, RefusesADatatypeMixedThatCannotBeRead) {
   for (const BadCase& bad : mixed_cases()) expect_refused(bad);
+}
+
+// The EXSET in force leaves its characters out, as NCL reads a set of them;
+// one that is not clearly in force for the block weighed is not applied, and
+// a warning says how to choose. Characters a to d, from line 9 on the sets.
+TEST(NexusReader, HonoursTheExsetInForce) {
+  const std::string matrix =
+      "#NEXUS\nBEGIN DATA; TITLE morph; DIMENSIONS NTAX=2 NCHAR=4;\nCHARLABELS a b c d;\nMATRIX\n"
+      "Apis 0101\nBombus 1010\n;\nEND;\n";
+  const auto assumptions = [](const std::string& commands) {
+    return "BEGIN ASSUMPTIONS;\n" + commands + "END;\n";
+  };
+  struct Case {
+    const char* what;
+    std::string sets;  // from line 9 on
+    std::vector<bool> excluded;
+    std::vector<Warning> warnings = {};
+  };
+  const std::string several =
+      "the file has 2 EXSETs and none is marked * as the one in force: none is applied; write "
+      "EXSET * for the one to apply";
+  const std::vector<Case> cases = {
+      {"a range to the last", assumptions("EXSET * x = 2-.;\n"), {false, true, true, true}},
+      {"a CHARSET and a label",
+       assumptions("CHARSET legs = b 4;\nEXSET * x = legs c;\n"),
+       {false, true, true, true}},
+      {"a stride", assumptions("EXSET * x = 1-4\\2;\n"), {true, false, true, false}},
+      {"a VECTOR", assumptions("EXSET * x (VECTOR) = 1 0 0 1;\n"), {true, false, false, true}},
+      {"the last of two marked *",
+       assumptions("EXSET * x = 1;\nEXSET * y = 2;\n"),
+       {false, true, false, false}},
+      {"a SETS block linked to the block",
+       "BEGIN SETS;\nLINK CHARACTERS = morph;\nEXSET * x = 1;\nEND;\n",
+       {true, false, false, false}},
+      {"for another block",
+       assumptions("EXSET * x (CHARACTERS = other) = 1;\n"),
+       {false, false, false, false}},
+      {"the only one, not marked *",
+       assumptions("EXSET x = 3;\n"),
+       {false, false, true, false},
+       {{10,
+         "EXSET \"x\" is not marked *, and it is the file's only EXSET: it is applied as the one "
+         "in force"}}},
+      {"two, neither marked *",
+       assumptions("EXSET x = 3;\nEXSET y = 4;\n"),
+       {false, false, false, false},
+       {{10, several}}},
+      {"naming no block among two",
+       "BEGIN CHARACTERS; TITLE other; DIMENSIONS NCHAR=1;\nMATRIX Apis 0 Bombus 1;\nEND;\n" +
+           assumptions("EXSET * x = 1;\n"),
+       {false, false, false, false},
+       {{13,
+         "EXSET * \"x\" names no CHARACTERS block, and the file has 2: it is not applied; add "
+         "(CHARACTERS = name) to say which"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Study study = read_nexus(matrix + c.sets);
+    ASSERT_EQ(study.characters.size(), c.excluded.size());
+    for (std::size_t i = 0; i < c.excluded.size(); ++i)
+      EXPECT_EQ(study.characters[i].excluded, c.excluded[i]) << study.characters[i].name;
+    expect_warnings(study.warnings, c.warnings);
+  }
+  expect_refused({"a label that is no character", matrix + assumptions("EXSET * x = e;\n"), 10,
+                  "EXSET * \"x\" cannot be read: ", true});
 }
 
 // A block after the one weighed that NCL cannot read is skipped, the warning

@@ -105,16 +105,19 @@ void reject_continuous(const NexusSurvey& survey) {
 }
 
 // The block that holds NCL's fault at `line`, when it is one that may be
-// left out: neither the block weighed nor a TAXA block before it (kNone
-// when the fault may lie in one of those, or in no block).
+// left out: neither the block weighed, nor a TAXA block before it, nor an
+// ASSUMPTIONS or SETS block (kNone when the fault may lie in one of those,
+// or in no block).
 std::size_t block_to_skip(const NexusSurvey& survey, std::int64_t line) {
   if (survey.weighed == kNone || line <= 0) return kNone;
   std::size_t found = kNone;
   for (std::size_t b = 0; b < survey.blocks.size(); ++b) {
     const SurveyedBlock& block = survey.blocks[b];
     if (block.skipped || line < block.line || line > block.end_line) continue;
-    const bool needed =
-        b == survey.weighed || (b < survey.weighed && block.kind == SurveyedBlock::Kind::taxa);
+    // The sets of an ASSUMPTIONS or SETS block may be the block weighed's.
+    const bool needed = b == survey.weighed ||
+                        (b < survey.weighed && block.kind == SurveyedBlock::Kind::taxa) ||
+                        block.name == "ASSUMPTIONS" || block.name == "SETS";
     if (needed) return kNone;
     found = b;
   }

@@ -120,7 +120,7 @@ struct CellWork {
   CellMends mends;
 };
 
-enum class Block { other, taxa, characters };
+enum class Block { other, taxa, characters, sets };
 
 // What the survey knows of the block it is in.
 struct BlockState {
@@ -129,6 +129,7 @@ struct BlockState {
   bool dimensions_read = false;
   std::size_t characters = 0;  // NCHAR
   std::size_t taxa = 0;        // NTAX, its own or that of the TAXA block before it
+  std::string link;            // of an ASSUMPTIONS or SETS block: LINK CHARACTERS = title
   bool has_format = false;
   FormatCommand format;
   bool mended = false;
@@ -209,8 +210,11 @@ class Surveyor {
     } else if (tokens.is("DATA") || tokens.is("CHARACTERS")) {
       state.kind = Block::characters;
       record.kind = SurveyedBlock::Kind::characters;
+    } else if (tokens.is("ASSUMPTIONS") || tokens.is("SETS")) {
+      state.kind = Block::sets;
     }
-    if (state.kind != Block::other && ++kept_blocks_ > kMostBlocks) {
+    if ((state.kind == Block::taxa || state.kind == Block::characters) &&
+        ++kept_blocks_ > kMostBlocks) {
       throw DataFileError(tokens.line(), "the file has more than " + std::to_string(kMostBlocks) +
                                              " TAXA, DATA and CHARACTERS blocks");
     }
@@ -244,6 +248,8 @@ class Surveyor {
       if (tokens.is("END") || tokens.is("ENDBLOCK")) break;
       if (state.kind == Block::other) {
         skip_command(tokens);
+      } else if (state.kind == Block::sets) {
+        sets_command(tokens, state);
       } else {
         command(tokens, state);
       }
@@ -272,6 +278,66 @@ class Surveyor {
   void skip(std::size_t block, Warning warning) {
     survey_.blocks[block].skipped = true;
     survey_.warnings.push_back(std::move(warning));
+  }
+
+  // One command of an ASSUMPTIONS or SETS block: NCL reads neither, and the
+  // reader needs their CHARSETs and EXSETs, and whether a WTSET is the
+  // default.
+  void sets_command(SurveyTokens& tokens, BlockState& state) {
+    if (tokens.is("LINK")) {
+      for (tokens.next(); !tokens.at_command_end(); tokens.next()) {
+        if (!tokens.is("CHARACTERS")) continue;
+        tokens.next();
+        if (!tokens.is("=")) continue;
+        tokens.next();
+        if (!tokens.at_command_end()) state.link = tokens.word();
+      }
+    } else if (tokens.is("EXSET") || tokens.is("CHARSET")) {
+      character_set(tokens, state);
+    } else if (tokens.is("WTSET")) {
+      tokens.next();
+      if (tokens.is("*")) survey_.default_weight_set = true;
+      skip_command(tokens);
+    } else {
+      skip_command(tokens);
+    }
+  }
+
+  // EXSET [*] name [(CHARACTERS = title VECTOR)] = set;  and CHARSET alike.
+  void character_set(SurveyTokens& tokens, const BlockState& state) {
+    CharacterSet set;
+    set.exclusion = tokens.is("EXSET");
+    set.line = tokens.line();
+    set.block = state.link;
+    tokens.next();
+    if (tokens.is("*")) {
+      set.star = true;
+      tokens.next();
+    }
+    if (tokens.at_command_end()) return;
+    set.name = tokens.word();
+    tokens.next();
+    if (tokens.is("(")) {
+      for (tokens.next(); !tokens.at_command_end() && !tokens.is(")"); tokens.next()) {
+        if (tokens.is("VECTOR")) set.vector = true;
+        if (!tokens.is("CHARACTERS")) continue;
+        tokens.next();
+        if (!tokens.is("=")) continue;
+        tokens.next();
+        if (!tokens.at_command_end()) set.block = tokens.word();
+      }
+      if (tokens.is(")")) tokens.next();
+    }
+    if (!tokens.is("=")) {
+      skip_command(tokens);
+      return;
+    }
+    const std::size_t from = tokens.end() != kNone ? tokens.end() : tokens.position();
+    skip_command(tokens);
+    std::size_t to = tokens.at_end() ? size_ : tokens.start();
+    if (to == kNone) to = std::min(size_, tokens.position());
+    if (from < to) set.words = text_.substr(from, to - from);
+    survey_.character_sets.push_back(std::move(set));
   }
 
   // One command of a TAXA, DATA or CHARACTERS block, up to its semicolon.

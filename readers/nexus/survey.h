@@ -41,8 +41,23 @@ struct BlockFault {
   Warning warning;
 };
 
+// A CHARSET or EXSET of an ASSUMPTIONS or SETS block, as the file writes it.
+struct CharacterSet {
+  bool exclusion = false;  // EXSET; else CHARSET
+  bool star = false;       // EXSET *: the one in force
+  std::string name;
+  // The CHARACTERS block it is for: its (CHARACTERS = title), or the LINK of
+  // its block; empty when it names none.
+  std::string block;
+  bool vector = false;  // (VECTOR): a 0 or 1 for each character
+  std::string words;    // of the set, after "=", up to the semicolon
+  std::int64_t line = 0;
+};
+
 struct NexusSurvey {
   std::vector<SurveyedBlock> blocks;
+  std::vector<CharacterSet> character_sets;  // in the order of the file
+  bool default_weight_set = false;           // an ASSUMPTIONS or SETS block has a WTSET *
   // The block weighed, in `blocks`: the first DATA or CHARACTERS block with
   // a MATRIX that is not CONTINUOUS (kNone when there is none).
   std::size_t weighed = std::string_view::npos;
