@@ -49,6 +49,9 @@ struct Character {
   // Left out of the analysis by the file itself (a NEXUS ELIMINATE): not
   // weighed, and weight 1 in a WTSET.
   bool eliminated = false;
+  // Left out by the EXSET in force of a NEXUS file (ASSUMPTIONS or SETS):
+  // not weighed, and weight 1 in a WTSET, as an eliminated one.
+  bool excluded = false;
 };
 
 // Something the reader let pass that the user should know of: a leniency
@@ -65,6 +68,9 @@ struct Study {
   // none), and how many character blocks the file has (0 for a table).
   std::string block_title;
   std::int32_t character_blocks = 0;
+  // A NEXUS matrix that has a default WTSET * of its own: a WTSET appended
+  // to it must not be a second default.
+  bool default_weight_set = false;
   std::vector<Character> characters;  // in the order of the file
   std::vector<std::string> notes;     // remarks on the whole file ("2 character blocks: ...")
   std::vector<Warning> warnings;      // in the order of the file

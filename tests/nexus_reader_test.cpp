@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -41,6 +42,7 @@ struct ExpectedCharacter {
   bool eliminated = false;
   // A CONTINUOUS part of DATATYPE=MIXED: no states, unreadable.
   CharacterKind kind = CharacterKind::discrete;
+  bool excluded = false;  // by the EXSET in force
 };
 
 struct GoodCase {
@@ -170,20 +172,114 @@ const std::vector<GoodCase>& good_cases() {
          "TRANSPOSE=NO is read as no TRANSPOSE: NEXUS knows only the word alone, which says "
          "yes"},
         {15, "SYMBOLS=0 1 2 is not quoted: read as SYMBOLS=\"0 1 2\""}}},
-      // Gaps written as dots under GAP=-, and ? under MISSING=N.
+      // Gaps written as dots under GAP=-, the first taxon's among them, and
+      // ? under MISSING=N.
       {"dna_dots_for_gaps.nex",
        {"Pieris rapae", "Pieris napi", "Anthocharis cardamines", "Gonepteryx rhamni"},
        {{"char 1", {"A"}, {0, 0, 0, M}},
         {"char 2", {"C"}, {0, 0, 0, 0}},
         {"char 3", {"G"}, {0, 0, M, 0}},
-        {"char 4", {"T"}, {0, G, 0, 0}},
+        {"char 4", {"T"}, {G, G, 0, 0}},
         {"char 5", {"T"}, {0, G, 0, 0}},
         {"char 6", {"A", "G"}, {0, 0, 1, 1}}},
        {},
-       {{9, "the MATRIX has \".\" and FORMAT declares GAP=-: \".\" is read as the gap too"},
-        {11,
+       {{9,
+         "the MATRIX has \".\" in the first taxon's row, where it cannot be the match "
+         "character, and FORMAT declares GAP=-: \".\" is read as the gap too; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"},
+        {12,
          "the MATRIX has \"?\" and FORMAT declares MISSING=N: \"?\" is read as missing "
          "too"}}},
+      // Dots for the first taxon's bases, with no MATCHCHAR, none in its
+      // row: read as matches. The rows spelt out are ACGTTA, ACATTG,
+      // AT-TTA and GCGTT?.
+      {"dna_dots_for_matches.nex",
+       {"Polyommatus icarus", "Lycaena phlaeas", "Celastrina argiolus", "Plebejus argus"},
+       {{"char 1", {"A", "G"}, {0, 0, 0, 1}},
+        {"char 2", {"C", "T"}, {0, 0, 1, 0}},
+        {"char 3", {"A", "G"}, {1, 0, G, 1}},
+        {"char 4", {"T"}, {0, 0, 0, 0}},
+        {"char 5", {"T"}, {0, 0, 0, 0}},
+        {"char 6", {"A", "G"}, {0, 1, 0, M}}},
+       {},
+       {{9,
+         "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
+         "MATCHCHAR: \".\" is read as the match character, the first taxon's state; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"}}},
+      // Taxon names with a subgenus in parentheses, unquoted: each read as
+      // one name, up to its blank.
+      {"bats_subgenus_names.nex",
+       {"Artibeus (Artibeus)", "Artibeus (Dermanura)", "Carollia perspicillata",
+        "Sturnira (Corvira)"},
+       {{"noseleaf shape", {"0", "1"}, {0, 0, 1, 1}},
+        {"uropatagium", {"0", "1"}, {1, 1, 0, 0}},
+        {"tail", {"0", "1", "2"}, {0, 1, 2, M}},
+        {"upper incisors", {"0", "1", "2"}, {1, 2, 0, 1}}},
+       {},
+       {{9,
+         "the taxon name \"Artibeus_(Artibeus)\" in the MATRIX holds \"(\" and no quotes, where "
+         "NEXUS ends a name: read as one name, \"Artibeus (Artibeus)\", as the common programs "
+         "read it (and 2 more such names); quote such names to say so"}}},
+      // Hyphens in names, unquoted in TAXLABELS and in the pages of an
+      // interleaved matrix. The rows: ACGTTA, ACTTCA and GC-TTG.
+      {"hyphenated_names.nex",
+       {"Hyla-arborea", "Rana temporaria", "Bufo-bufo-1"},
+       {{"char 1", {"A", "G"}, {0, 0, 1}},
+        {"char 2", {"C"}, {0, 0, 0}},
+        {"char 3", {"G", "T"}, {0, 1, G}},
+        {"char 4", {"T"}, {0, 0, 0}},
+        {"char 5", {"C", "T"}, {1, 0, 1}},
+        {"char 6", {"A", "G"}, {0, 0, 1}}},
+       {},
+       {{6,
+         "the taxon name \"Hyla-arborea\" in TAXLABELS holds \"-\" and no quotes, where NEXUS "
+         "ends a name: read as one name, \"Hyla-arborea\", as the common programs read it (and "
+         "1 more such name); quote such names to say so"},
+        {12,
+         "the taxon name \"Hyla-arborea\" in the MATRIX holds \"-\" and no quotes, where NEXUS "
+         "ends a name: read as one name, \"Hyla-arborea\", as the common programs read it (and "
+         "1 more such name); quote such names to say so"}}},
+      // Mesquite's CONTINUOUS matrix before the STANDARD one: listed, and
+      // the second weighed.
+      {"mesquite_continuous_first.nex",
+       {"Halictus rubicundus", "Lasioglossum calceatum", "Sphecodes albilabris"},
+       {{"metasoma colour", {"black", "red"}, {0, 0, 1}},
+        {"scopa", {"absent", "present"}, {1, 1, 0}},
+        {"hind tibial spur", {"pectinate", "toothed"}, {0, 1, M}}},
+       {"2 character blocks: only the second (\"Morphology\") is weighed"},
+       {{16,
+         "the CHARACTERS block \"Body measurements\" from line 12 is CONTINUOUS, one value a "
+         "taxon, and is not weighed: the continuous method needs the measurements of every "
+         "specimen, as a specimen table gives them"}}},
+      // Mesquite's EXSET * of characters 2 and 4, for the block by its title.
+      {"mesquite_exset.nex",
+       {"Bombus terrestris", "Bombus lapidarius", "Bombus pascuorum", "Psithyrus vestalis"},
+       {{"tail colour", {"white", "red"}, {0, 1, 0, 0}},
+        {"corbicula", {"present", "absent"}, {0, 0, M, 1}, false, CharacterKind::discrete, true},
+        {"pile length", {"short", "long"}, {0, 0, 1, 1}},
+        {"collar band", {"absent", "present"}, {1, 0, 0, 1}, false, CharacterKind::discrete, true}},
+       {}},
+      // An empty CHARACTERS block before the DATA block, as an alignment
+      // editor writes one: skipped.
+      {"an empty CHARACTERS block first",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {{2, "the CHARACTERS block from line 2 has no MATRIX: it is skipped"}},
+       "#NEXUS\nBEGIN CHARACTERS;\nEND;\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis "
+       "01\nBombus 00\n;\nEND;\n"},
+      // A later block with a state the survey cannot read: skipped, the
+      // first weighed.
+      {"a later block with a state outside SYMBOLS",
+       {"Apis", "Bombus"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {{11,
+         "the DATA block from line 8 cannot be read, and is skipped: state \"x\" is not in "
+         "SYMBOLS=\"01\": add it to SYMBOLS in FORMAT"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 00\n;\nEND;\n"
+       "BEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nApis 0x\nBombus "
+       "11\n;\nEND;\n"},
       // A CONTINUOUS part of DATATYPE=MIXED: listed, unreadable.
       {"mixed_continuous_part.nex",
        {"Triturus cristatus", "Lissotriton vulgaris", "Ichthyosaura alpestris"},
@@ -277,6 +373,60 @@ const std::vector<GoodCase>& good_cases() {
          "as states, as SYMBOLS=\"0123456789\""}},
        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=3; TAXLABELS Apis Bombus Xylocopa; END;\nBEGIN "
        "CHARACTERS;\nDIMENSIONS NCHAR=2;\nFORMAT TRANSPOSE;\nMATRIX\n1 012\n2 1?3\n;\nEND;\n"},
+      // A dot with no GAP and no MATCHCHAR, outside the first taxon's row:
+      // its state.
+      {"a dot after the first row",
+       {"A", "B"},
+       {{"char 1", {"0"}, {0, 0}}, {"char 2", {"1"}, {0, 0}}},
+       {},
+       {{6,
+         "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
+         "MATCHCHAR: \".\" is read as the match character, the first taxon's state; declare "
+         "MATCHCHAR=. or GAP=. in FORMAT to say which"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nA 01\nB "
+       ".1\n;\nEND;\n"},
+      // U, the uracil of RNA, in DNA: read as T, in a whole DNA block and in
+      // the DNA part of DATATYPE=MIXED, in either case and in a set.
+      {"U in DNA",
+       {"Apis", "Bombus"},
+       {{"char 1", {"A", "T"}, {0, 1}}, {"char 2", {"C"}, {0, 0}}, {"char 3", {"T"}, {0, 0}}},
+       {},
+       {{5, "the MATRIX has \"U\" in DNA characters: \"U\" is read as \"T\", the same base"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=3;\nFORMAT DATATYPE=DNA;\nMATRIX\nApis "
+       "ACU\nBombus uCT\n;\nEND;\n"},
+      {"U in a DNA part",
+       {"Apis", "Bombus", "Xylocopa"},
+       {{"char 1", {"0", "1"}, {0, 1, 1}},
+        {"char 2", {"0", "1"}, {1, 0, 1}},
+        {"char 3", {"A", "T"}, {0, 1, U}},
+        {"char 4", {"C", "T"}, {0, 0, 1}}},
+       {},
+       {{3,
+         "DATATYPE=MIXED is read part by part, each weighed by its datatype: STANDARD 1-2, "
+         "DNA 3-4"},
+        {6, "the MATRIX has \"U\" in DNA characters: \"U\" is read as \"T\", the same base"}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=4;\nFORMAT "
+       "DATATYPE=MIXED(STANDARD:1-2,DNA:3-4);\nMATRIX\nApis 01AC\nBombus 10UC\nXylocopa "
+       "11{au}U\n;\nEND;\n"},
+      // A name that a set of states follows with no blank, which NCL reads
+      // as NEXUS says, rows and all: no name to mend.
+      {"a set right after a name",
+       {"Apis", "Bombus"},
+       {{"char 1", {"1"}, {P, 0}}, {"char 2", {"0", "1"}, {1, 0}}},
+       {},
+       {},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis(01)1\nBombus 10\n;\nEND;\n"},
+      // No SYMBOLS, and a "4" two lines before the first "2": the warning
+      // names the state its line holds.
+      {"no SYMBOLS, a higher state first",
+       {"Apis", "Bombus", "Xylocopa"},
+       {{"char 1", {"0", "2"}, {0, 0, 1}}, {"char 2", {"0", "4"}, {0, 1, 0}}},
+       {},
+       {{5,
+         "FORMAT gives no SYMBOLS and the MATRIX has state \"4\": the digits 0 to 9 are read "
+         "as states, as SYMBOLS=\"0123456789\""}},
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=3 NCHAR=2;\nMATRIX\nApis 00\nBombus 04\n\nXylocopa "
+       "20\n;\nEND;\n"},
   };
   return cases;
 }
@@ -301,6 +451,7 @@ void expect_study(const Study& study, const GoodCase& expected) {
     EXPECT_EQ(got.name, want.name);
     EXPECT_EQ(got.kind, want.kind);
     EXPECT_EQ(got.eliminated, want.eliminated);
+    EXPECT_EQ(got.excluded, want.excluded);
     EXPECT_EQ(got.discrete.states, want.states);
     EXPECT_EQ(got.discrete.state_of, want.state_of);
     if (want.kind == CharacterKind::continuous) {
@@ -390,12 +541,22 @@ std::vector<BadCase> bad_cases() {
       {"a letter with no FORMAT",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0b\nB 10\n;\nEND;\n", 4,
        "state \"b\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01b\"; before MATRIX"},
-      {"a dot with no GAP and no MATCHCHAR",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nFORMAT SYMBOLS=\"01\";\nMATRIX\nA 01\nB "
-       ".1\n;\nEND;\n",
-       6,
-       "\".\" in the MATRIX is neither a state nor declared: add MATCHCHAR=. to FORMAT, or "
-       "GAP=. for a gap"},
+      // A name with a hyphen whose row reads neither as NCL reads the name
+      // nor as one name: the name is the fault, not the taxon "us" that NCL
+      // would meet further on.
+      {"a hyphenated name in a row that reads neither way",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus-bus 1\n;\nEND;\n",
+       5,
+       "the taxon name \"Bombus-bus\" holds \"-\" and no quotes, where NEXUS ends a name, and "
+       "the MATRIX reads as NTAX rows of a name and NCHAR cells neither way: quote the names that "
+       "hold punctuation"},
+      // A dot in the first taxon's row repeats no state: a gap or missing.
+      {"a dot in the first row with no GAP",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=4;\nFORMAT SYMBOLS=\"01\" "
+       "INTERLEAVE;\nMATRIX\nA 01\nB .1\n\nA .0\nB 11\n;\nEND;\n",
+       8,
+       "\".\" in the MATRIX is neither a state nor declared, and stands in the first taxon's "
+       "row, where it cannot be the match character: add GAP=. to FORMAT for a gap"},
       // Listed in no suggestion: the state "a" comes first, the byte E9 on.
       {"a letter and a byte past ASCII",
        "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nA 0a\nB 1\xe9\n;\nEND;\n", 4,
@@ -455,12 +616,12 @@ std::vector<BadCase> bad_cases() {
        "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=2 NCHAR=3;\nELIMINATE 1-3\\4294967295;\nMATRIX\nA "
        "010\nB 011\n;\nEND;\n",
        4, kCannotRead + "NCL's internal check failed (stride !=UINT_MAX in AddRangeToSet)"},
-      // The first character block decides, even when a discrete one follows.
-      {"CONTINUOUS first",
-       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=1 NCHAR=1;\nFORMAT DATATYPE = Continuous; MATRIX A "
-       "1.5; END;\n"
-       "BEGIN CHARACTERS; DIMENSIONS NCHAR=1; MATRIX A 0; END;\n",
-       3, "the character block is CONTINUOUS", true},
+      // The first block that can be weighed is the one weighed: when it is
+      // broken, a sound one after it is not weighed in its place.
+      {"the block to weigh broken, a sound one after it",
+       "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 0x\nBombus 11\n;\nEND;\n"
+       "BEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 11\n;\nEND;\n",
+       4, "state \"x\" needs a SYMBOLS list: add FORMAT SYMBOLS=\"01x\"; before MATRIX"},
   };
 }
 
@@ -569,6 +730,112 @@ TEST(NexusReader, RefusesADatatypeMixedThatCannotBeRead) {
   for (const BadCase& bad : mixed_cases()) expect_refused(bad);
 }
 
+// The EXSET in force leaves its characters out, as NCL reads a set of them;
+// one that is not clearly in force for the block weighed is not applied, and
+// a warning says how to choose. Characters a to d, from line 9 on the sets.
+TEST(NexusReader, HonoursTheExsetInForce) {
+  const std::string matrix =
+      "#NEXUS\nBEGIN DATA; TITLE morph; DIMENSIONS NTAX=2 NCHAR=4;\nCHARLABELS a b c d;\nMATRIX\n"
+      "Apis 0101\nBombus 1010\n;\nEND;\n";
+  const auto assumptions = [](const std::string& commands) {
+    return "BEGIN ASSUMPTIONS;\n" + commands + "END;\n";
+  };
+  struct Case {
+    const char* what;
+    std::string sets;  // from line 9 on
+    std::vector<bool> excluded;
+    std::vector<Warning> warnings = {};
+  };
+  const std::string several =
+      "the file has 2 EXSETs and none is marked * as the one in force: none is applied; write "
+      "EXSET * for the one to apply";
+  const std::vector<Case> cases = {
+      {"a range to the last", assumptions("EXSET * x = 2-.;\n"), {false, true, true, true}},
+      {"a CHARSET and a label",
+       assumptions("CHARSET legs = b 4;\nEXSET * x = legs c;\n"),
+       {false, true, true, true}},
+      {"a stride", assumptions("EXSET * x = 1-4\\2;\n"), {true, false, true, false}},
+      {"a VECTOR", assumptions("EXSET * x (VECTOR) = 1 0 0 1;\n"), {true, false, false, true}},
+      {"the last of two marked *",
+       assumptions("EXSET * x = 1;\nEXSET * y = 2;\n"),
+       {false, true, false, false}},
+      {"a SETS block linked to the block",
+       "BEGIN SETS;\nLINK CHARACTERS = morph;\nEXSET * x = 1;\nEND;\n",
+       {true, false, false, false}},
+      {"for another block",
+       assumptions("EXSET * x (CHARACTERS = other) = 1;\n"),
+       {false, false, false, false}},
+      {"the only one, not marked *",
+       assumptions("EXSET x = 3;\n"),
+       {false, false, true, false},
+       {{10,
+         "EXSET \"x\" is not marked *, and it is the file's only EXSET: it is applied as the one "
+         "in force"}}},
+      {"two, neither marked *",
+       assumptions("EXSET x = 3;\nEXSET y = 4;\n"),
+       {false, false, false, false},
+       {{10, several}}},
+      {"naming no block among two",
+       "BEGIN CHARACTERS; TITLE other; DIMENSIONS NCHAR=1;\nMATRIX Apis 0 Bombus 1;\nEND;\n" +
+           assumptions("EXSET * x = 1;\n"),
+       {false, false, false, false},
+       {{13,
+         "EXSET * \"x\" names no CHARACTERS block, and the file has 2: it is not applied; add "
+         "(CHARACTERS = name) to say which"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Study study = read_nexus(matrix + c.sets);
+    ASSERT_EQ(study.characters.size(), c.excluded.size());
+    for (std::size_t i = 0; i < c.excluded.size(); ++i)
+      EXPECT_EQ(study.characters[i].excluded, c.excluded[i]) << study.characters[i].name;
+    expect_warnings(study.warnings, c.warnings);
+  }
+  expect_refused({"a label that is no character", matrix + assumptions("EXSET * x = e;\n"), 10,
+                  "EXSET * \"x\" cannot be read: ", true});
+}
+
+// A block after the one weighed that NCL cannot read is skipped, the warning
+// at the line of NCL's fault, whole; the block weighed is read as alone.
+TEST(NexusReader, SkipsALaterBlockThatNclCannotRead) {
+  const std::string sound =
+      "#NEXUS\nBEGIN DATA; DIMENSIONS NTAX=2 NCHAR=2;\nMATRIX\nApis 01\nBombus 00\n;\nEND;\n";
+  struct Case {
+    const char* what;
+    std::string later;  // from line 8 on
+    std::int64_t line;  // of the fault NCL finds
+    std::string shows;  // a part of NCL's message
+  };
+  const std::vector<Case> cases = {
+      // CHARSTATELABELS without its commas, in a CONTINUOUS block.
+      {"CHARSTATELABELS without commas",
+       "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nFORMAT DATATYPE=CONTINUOUS;\nCHARSTATELABELS 1 "
+       "length 2 width;\nMATRIX Apis 1.5 2.5 Bombus 1.7 2.1;\nEND;\n",
+       10, "2"},
+      // Cut short in its matrix: the fault is the end of the file, on the
+      // line after the last line end.
+      {"cut short", "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n", 11, "end-of-file"},
+      // A row left out, where NCL's own message names no taxon.
+      {"a row left out", "BEGIN CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n;\nEND;\n", 11,
+       "1 out of 2 taxa"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Study study = read_nexus(sound + c.later);
+    EXPECT_EQ(study.species, (std::vector<std::string>{"Apis", "Bombus"}));
+    ASSERT_EQ(study.characters.size(), 2u);
+    EXPECT_EQ(study.characters[1].discrete.state_of, (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(study.notes, std::vector<std::string>{});
+    ASSERT_EQ(study.warnings.size(), 1u);
+    const Warning& warning = study.warnings[0];
+    EXPECT_EQ(warning.line, c.line) << warning.text;
+    const std::string start = "the CHARACTERS block from line 8 cannot be read, and is skipped: ";
+    EXPECT_EQ(warning.text.substr(0, start.size()), start) << warning.text;
+    EXPECT_NE(warning.text.find(c.shows, start.size()), std::string::npos) << warning.text;
+    EXPECT_EQ(std::count(warning.text.begin(), warning.text.end(), '"') % 2, 0) << warning.text;
+  }
+}
+
 // NCL's time grows with the square of the blocks it keeps: a thousand are
 // read, one more is refused.
 TEST(NexusReader, ReadsAThousandBlocksAndNoMore) {
@@ -650,6 +917,24 @@ TEST(NexusReader, MessagesKeepValidUtf8AndReplaceTheRest) {
   }
 }
 
+// NCL's message for a matrix that ends before its last taxon opens a quote
+// for that taxon's name and never gives it: the message keeps its whole
+// clauses, its quotes paired, at the line of the semicolon.
+TEST(NexusReader, MessagesOfNclAreNeverCutOff) {
+  try {
+    read_nexus(
+        "#NEXUS\nBEGIN TAXA; DIMENSIONS NTAX=2; TAXLABELS Apis Bombus; END;\nBEGIN "
+        "CHARACTERS; DIMENSIONS NCHAR=2;\nMATRIX\nApis 01\n;\nEND;\n");
+    FAIL() << "read without an error";
+  } catch (const DataFileError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(error.line(), 6) << message;
+    EXPECT_NE(message.find("1 out of 2 taxa"), std::string::npos) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '"') % 2, 0) << message;
+    EXPECT_NE(message.back(), '"') << message;
+  }
+}
+
 // Hostile bytes end in a DataFileError, never in a crash or another
 // exception: NUL bytes in a name, a cell and a command, controls in NCL's
 // echo of a token, and deep nesting of comments and brackets.
@@ -697,8 +982,9 @@ TEST(NexusReader, NclSaysNothingOnEitherStream) {
   }
 }
 
-// A generated matrix, written out in one block and interleaved: both
-// readings must give the states the generator chose, found by the rule
+// A generated matrix, written out in one block and interleaved, each plain
+// and with dots for matches: every reading must give the states the
+// generator chose, found by the rule
 // (observed states in symbol order) from the generator's own record.
 TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
   const std::string symbols = "0123";
@@ -743,22 +1029,41 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
     expected.characters.push_back(character);
   }
 
+  // Each layout three times: plain, and with "." for each state the first
+  // taxon's row holds, undeclared and as MATCHCHAR=.: a matrix of matches
+  // is its plain twin.
+  enum class Dots { none, undeclared, declared };
   for (const bool interleaved : {false, true}) {
-    SCOPED_TRACE(interleaved ? "interleaved" : "one block");
-    std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(taxa) +
-                       " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols +
-                       "\" GAP=-" + (interleaved ? " INTERLEAVE" : "") + ";\nMATRIX\n";
-    const std::size_t width = interleaved ? page : characters;
-    for (std::size_t first = 0; first < characters; first += width) {
-      for (std::size_t t = 0; t < taxa; ++t) {
-        text += "'Taxon " + std::to_string(t + 1) + "' ";
-        for (std::size_t c = first; c < std::min(characters, first + width); ++c)
-          text += cells[t][c];
-        text += '\n';
+    for (const Dots dots : {Dots::none, Dots::undeclared, Dots::declared}) {
+      SCOPED_TRACE(std::string(interleaved ? "interleaved" : "one block") + ", dots " +
+                   std::to_string(static_cast<int>(dots)));
+      std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=" + std::to_string(taxa) +
+                         " NCHAR=" + std::to_string(characters) + ";\nFORMAT SYMBOLS=\"" + symbols +
+                         "\" GAP=-" + (interleaved ? " INTERLEAVE" : "") +
+                         (dots == Dots::declared ? " MATCHCHAR=." : "") + ";\nMATRIX\n";
+      const std::size_t width = interleaved ? page : characters;
+      for (std::size_t first = 0; first < characters; first += width) {
+        for (std::size_t t = 0; t < taxa; ++t) {
+          text += "'Taxon " + std::to_string(t + 1) + "' ";
+          for (std::size_t c = first; c < std::min(characters, first + width); ++c) {
+            const bool match = dots != Dots::none && t > 0 &&
+                               DiscreteData::coded(symbol_of[0][c]) && cells[t][c] == cells[0][c];
+            text += match ? "." : cells[t][c];
+          }
+          text += '\n';
+        }
       }
+      text += ";\nEND;\n";
+      GoodCase read = expected;
+      if (dots == Dots::undeclared) {
+        const auto first_dot = text.begin() + static_cast<std::ptrdiff_t>(text.find('.'));
+        read.warnings = {{1 + std::count(text.begin(), first_dot, '\n'),
+                          "the MATRIX has \".\", never in the first taxon's row, and FORMAT "
+                          "declares no MATCHCHAR: \".\" is read as the match character, the first "
+                          "taxon's state; declare MATCHCHAR=. or GAP=. in FORMAT to say which"}};
+      }
+      expect_study(read_nexus(text), read);
     }
-    text += ";\nEND;\n";
-    expect_study(read_nexus(text), expected);
   }
 }
 

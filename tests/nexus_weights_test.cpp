@@ -84,5 +84,25 @@ TEST(NexusWeights, NclReadsTheWeightsBackOnTheBlockWeighed) {
   }
 }
 
+// A matrix with a default WTSET * of its own keeps it: the WTSET appended is
+// not a second default, and the file still reads.
+TEST(NexusWeights, BesideTheFilesOwnDefaultTheWeightsAreNotTheDefault) {
+  const std::string own =
+      "BEGIN ASSUMPTIONS;\n  WTSET * theirs (CHARACTERS = 'Character Matrix') = 2: 1-3;\nEND;\n";
+  WeighedStudy study = weighed_block("Character Matrix", 2);
+  study.default_weight_set = true;
+  const std::string nexus =
+      matrix(" TITLE 'Character Matrix';", " TITLE other;") + own + nexus_weights(study, {});
+  std::string error;
+  const std::vector<test_support::NclBlock> blocks = test_support::ncl_read(nexus, error);
+  ASSERT_EQ(error, "") << nexus;
+  ASSERT_EQ(blocks.size(), 2u) << nexus;
+  EXPECT_EQ(blocks[0].weight_set, "theirs") << nexus;
+  EXPECT_EQ(blocks[0].weights, (std::vector<double>{2, 2, 2})) << nexus;
+  EXPECT_NE(nexus.find("WTSET taxweight_WD (CHARACTERS = 'Character Matrix') = "),
+            std::string::npos)
+      << nexus;
+}
+
 }  // namespace
 }  // namespace taxweight::datafile

@@ -84,8 +84,8 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   w.states = static_cast<std::int32_t>(counts.size());
   w.left_out = static_cast<std::int32_t>(study.species.size()) - w.species;
   w.notes = c.notes;
-  if (c.eliminated) {
-    not_weighed(w, "eliminated");
+  if (c.eliminated || c.excluded) {
+    not_weighed(w, c.eliminated ? "eliminated" : "excluded");
   } else if (!c.unreadable.empty()) {
     not_weighed(w, c.unreadable);
   } else if (w.species == 0) {
@@ -229,8 +229,8 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
         std::min<std::size_t>(c.continuous.specimens(j), std::numeric_limits<std::int32_t>::max()));
   }
   w.notes = c.notes;
-  if (c.eliminated || !c.unreadable.empty()) {
-    not_weighed(w, c.eliminated ? "eliminated" : c.unreadable);
+  if (c.eliminated || c.excluded || !c.unreadable.empty()) {
+    not_weighed(w, c.eliminated ? "eliminated" : c.excluded ? "excluded" : c.unreadable);
     return w;
   }
   const Measured m = measured_species(c.continuous, species);
@@ -276,6 +276,7 @@ WeighedStudy weigh_study(const Study& study, const WeighOptions& options, Worker
   result.species = study.species;
   result.block_title = study.block_title;
   result.character_blocks = study.character_blocks;
+  result.default_weight_set = study.default_weight_set;
   result.characters.resize(study.characters.size());
   TableValues table(options.alpha);
   std::atomic<std::size_t> done{0};

@@ -139,6 +139,7 @@ struct WeighedStudy {
   // (empty when it has none), and how many character blocks the file has.
   std::string block_title;
   std::int32_t character_blocks = 0;
+  bool default_weight_set = false;          // the file has a WTSET * of its own
   std::vector<CharacterWeight> characters;  // in the order of the study
 
   bool all_weighed() const;

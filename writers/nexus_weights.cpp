@@ -75,7 +75,16 @@ void nexus_weights(const WeighedStudy& study, const WriteOptions& options, Outpu
     if (group == groups.end()) group = groups.insert(groups.end(), {text, {}});
     group->second.push_back(i + 1);
   }
-  out += std::string("\tWTSET * ") + (wd ? "taxweight_WD" : "taxweight_WA") +
+  const std::string name = wd ? "taxweight_WD" : "taxweight_WA";
+  // Two defaults in one file contradict each other: beside the file's own
+  // WTSET *, this one is chosen by its name.
+  if (study.default_weight_set) {
+    out +=
+        "\t[The matrix has a WTSET * of its own, so this one is not the default: choose it by "
+        "its name, " +
+        name + "]\n";
+  }
+  out += "\tWTSET " + std::string(study.default_weight_set ? "" : "* ") + name +
          block_reference(study) + " =";
   for (std::size_t g = 0; g < groups.size(); ++g) {
     out += (g == 0 ? " " : ", ") + groups[g].first + ":";

@@ -8,7 +8,8 @@ class PublicNexusReader;
 
 namespace taxweight::datafile {
 
-// The study of the first DATA or CHARACTERS block that `reader` holds, with
+// The study of the block the survey chose to weigh (NexusSurvey::weighed;
+// else the first DATA or CHARACTERS block) of those `reader` holds, with
 // the taxa of the TAXA block it links to (or its own): each character's
 // states as its datatype has them (STANDARD states, or each base or amino
 // acid of DNA, RNA and PROTEIN), and the cells that hold none told apart:

@@ -12,10 +12,14 @@
 //   punctuation): GAP=- is added; "-" or "." where GAP= declares another
 //   symbol, and "?" where MISSING= does: they become the symbol declared;
 //   the CONTINUOUS parts of DATATYPE=MIXED, which NCL refuses: they become
-//   STANDARD parts of missing cells, and the study lists them unweighed.
+//   STANDARD parts of missing cells, and the study lists them unweighed;
+//   "." that FORMAT does not declare, read as the match character when the
+//   first taxon's row has none (MATCHCHAR=. is added), else as the gap
+//   FORMAT declares;
+//   "U" in DNA, the uracil of a sequence read as RNA: it becomes "T".
 // A letter or sign that is not in SYMBOLS may be a typing error or a code of
-// its own, and "." without GAP= may be a MATCHCHAR: those are errors that
-// say what to add to FORMAT.
+// its own, and "." in the first taxon's row without GAP= may be a gap or
+// missing: those are errors that say what to add to FORMAT.
 #include "readers/nexus/dialects.h"
 
 #include <algorithm>
@@ -116,7 +120,7 @@ class Mender {
   std::string states() {
     std::string digits, used;
     std::size_t first_digit = kNone, first_other = kNone;
-    char other = '\0';
+    char other = '\0', digit = '\0';
     for (int byte = 0; byte < 256; ++byte) {
       const char c = static_cast<char>(byte);
       const std::size_t at = use_->first(c);
@@ -126,14 +130,20 @@ class Mender {
       if (declared(c)) continue;
       if (is_digit(c)) {
         digits += c;
-        first_digit = std::min(first_digit, at);
+        if (at < first_digit) {
+          first_digit = at;
+          digit = c;
+        }
       } else if (at < first_other) {
         first_other = at;
         other = c;
       }
     }
     if (first_other != kNone) unknown_state(other, first_other, used);
-    if (!digits.empty()) first_digit_ = first_digit;
+    if (!digits.empty()) {
+      first_digit_ = first_digit;
+      first_digit_symbol_ = digit;
+    }
     return digits;
   }
 
@@ -174,16 +184,39 @@ class Mender {
              "as GAP=-");
       }
     }
+    dot();
+    const std::size_t uracil = use_->first_uracil();
+    if (uracil != kNone && !declared('U')) {
+      mends_.cells.uracil_to_thymine = true;
+      warn(uracil, "the MATRIX has \"U\" in DNA characters: \"U\" is read as \"T\", the same base");
+    }
+  }
+
+  // "." that FORMAT does not declare: the match character, as the common
+  // programs read it, where it never stands in the first taxon's row (whose
+  // states it would repeat); else the gap FORMAT declares, or an error.
+  void dot() {
     const std::size_t dot = use_->first('.');
-    if (dot != kNone && !declared('.')) {
-      if (gap() != '\0') {
-        mends_.cells.dot_to = gap();
-        warn(dot, "the MATRIX has \".\" and FORMAT declares GAP=" + std::string(1, gap()) +
-                      ": \".\" is read as the gap too");
-      } else {
-        fail(dot, "\".\" in the MATRIX is neither a state nor declared: " +
-                      added_to_format("MATCHCHAR=.") + ", or GAP=. for a gap");
-      }
+    if (dot == kNone || declared('.')) return;
+    const std::string declare = "; declare MATCHCHAR=. or GAP=. in FORMAT to say which";
+    const std::size_t in_first_row = use_->first_in_first_row('.');
+    if (in_first_row == kNone) {
+      words_ += " MATCHCHAR=.";
+      warn(dot,
+           "the MATRIX has \".\", never in the first taxon's row, and FORMAT declares no "
+           "MATCHCHAR: \".\" is read as the match character, the first taxon's state" +
+               declare);
+    } else if (gap() != '\0') {
+      mends_.cells.dot_to = gap();
+      warn(in_first_row,
+           "the MATRIX has \".\" in the first taxon's row, where it cannot be the "
+           "match character, and FORMAT declares GAP=" +
+               std::string(1, gap()) + ": \".\" is read as the gap too" + declare);
+    } else {
+      fail(in_first_row,
+           "\".\" in the MATRIX is neither a state nor declared, and stands in the "
+           "first taxon's row, where it cannot be the match character: " +
+               added_to_format("GAP=.") + " for a gap");
     }
   }
 
@@ -194,7 +227,7 @@ class Mender {
       if (digits.empty()) return;
       words_ += " SYMBOLS=\"0123456789\"";
       warn(first_digit_, "FORMAT gives no SYMBOLS and the MATRIX has state " +
-                             quoted(digits.front()) +
+                             quoted(first_digit_symbol_) +
                              ": the digits 0 to 9 are read as states, as SYMBOLS=\"0123456789\"");
       return;
     }
@@ -279,7 +312,10 @@ class Mender {
   std::vector<Warning>& warnings_;
   BlockMends mends_;
   std::string words_;  // added to FORMAT
+  // The first cell that holds a digit outside SYMBOLS, and that digit: the
+  // warning names the state its line holds.
   std::size_t first_digit_ = kNone;
+  char first_digit_symbol_ = '\0';
   std::size_t error_at_ = kNone;
   std::string error_;
 };

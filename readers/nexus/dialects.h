@@ -16,30 +16,48 @@
 namespace taxweight::datafile {
 
 // The symbols the discrete cells of a matrix hold, each with the place of
-// the first cell that holds it.
+// the first cell that holds it, in the whole matrix and in the first taxon's
+// row; and the first "U" of a DNA cell.
 class SymbolUse {
  public:
-  SymbolUse() { first_.fill(std::string_view::npos); }
-  void note(char symbol, std::size_t at) {
-    std::size_t& first = first_[static_cast<unsigned char>(symbol)];
-    if (first == std::string_view::npos) first = at;
+  SymbolUse() {
+    first_.fill(std::string_view::npos);
+    first_in_first_row_.fill(std::string_view::npos);
   }
+  void note(char symbol, std::size_t at, bool first_row) {
+    keep(first_[static_cast<unsigned char>(symbol)], at);
+    if (first_row) keep(first_in_first_row_[static_cast<unsigned char>(symbol)], at);
+  }
+  void note_uracil(std::size_t at) { keep(first_uracil_, at); }
   // npos when no cell holds `symbol`.
   std::size_t first(char symbol) const { return first_[static_cast<unsigned char>(symbol)]; }
+  std::size_t first_in_first_row(char symbol) const {
+    return first_in_first_row_[static_cast<unsigned char>(symbol)];
+  }
+  std::size_t first_uracil() const { return first_uracil_; }
 
  private:
+  static void keep(std::size_t& first, std::size_t at) {
+    if (first == std::string_view::npos) first = at;
+  }
   std::array<std::size_t, 256> first_;
+  std::array<std::size_t, 256> first_in_first_row_;
+  std::size_t first_uracil_ = std::string_view::npos;
 };
 
 // Cells of a matrix that NCL is to read otherwise: a symbol of the file's
-// that becomes the one FORMAT declares ('\0' leaves it), and the cells of
-// the CONTINUOUS parts of DATATYPE=MIXED, which become missing.
+// that becomes the one FORMAT declares ('\0' leaves it), the cells of the
+// CONTINUOUS parts of DATATYPE=MIXED, which become missing, and the U of
+// DNA cells, which becomes T.
 struct CellMends {
   char dash_to = '\0';
   char dot_to = '\0';
   char query_to = '\0';
   bool blank_continuous = false;
-  bool any() const { return dash_to || dot_to || query_to || blank_continuous; }
+  bool uracil_to_thymine = false;
+  bool any() const {
+    return dash_to || dot_to || query_to || blank_continuous || uracil_to_thymine;
+  }
 };
 
 struct BlockMends {

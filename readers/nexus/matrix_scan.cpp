@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "readers/nexus/names.h"
 #include "readers/nexus/nexus_text.h"
 
 namespace taxweight::datafile {
@@ -60,8 +61,13 @@ class Scanner {
       if (end == kLost) return false;
       at_ = end;
     } else {
-      while (more() && !is_blank(text_[at_]) && !is_nexus_punctuation(text_[at_])) ++at_;
+      if (layout_.names_to_blank) {
+        at_ = end_of_name_run(text_, at_, text_.size());
+      } else {
+        while (more() && !is_blank(text_[at_]) && !is_nexus_punctuation(text_[at_])) ++at_;
+      }
       if (at_ == from) return false;
+      visitor_.name(from, at_ - from);
     }
     if (key != nullptr) {
       key->clear();
@@ -73,8 +79,8 @@ class Scanner {
     return true;
   }
 
-  bool cell(std::size_t character) {
-    MatrixCell found{at_, 1, character};
+  bool cell(std::size_t character, std::size_t row) {
+    MatrixCell found{at_, 1, character, row};
     const char c = text_[at_];
     if (character < layout_.continuous.size() && layout_.continuous[character]) {
       found.length = continuous_cell_length(text_, at_, text_.size(), layout_.missing, layout_.gap);
@@ -92,34 +98,41 @@ class Scanner {
 
   // Each row whole: its name, then NCHAR cells over as many lines as it takes.
   std::size_t rows() {
-    for (;;) {
+    for (std::size_t row = 0;; ++row) {
       if (!skip(false)) return at_;
       if (!more()) return kLost;
       if (layout_.labels && !name(nullptr)) return at_;
       for (std::size_t character = 0; character < layout_.characters; ++character) {
-        if (!skip(false) || !more() || !cell(character)) return at_;
+        if (!skip(false) || !more() || !cell(character, row)) return at_;
       }
     }
   }
 
   // Pages: each line a name and the next cells of that row.
   std::size_t pages() {
-    std::unordered_map<std::string, std::size_t> filled;
+    struct Filled {
+      std::size_t row = 0;
+      std::size_t characters = 0;
+    };
+    std::unordered_map<std::string, Filled> filled;
     std::string key;
     for (;;) {
       if (!skip(false)) return at_;
       if (!more()) break;
       if (!name(&key)) return at_;
-      std::size_t& character = filled[key];
+      const std::size_t rows = filled.size();
+      auto [found, added] = filled.try_emplace(key);
+      if (added) found->second.row = rows;
+      Filled& row = found->second;
       for (;;) {
         if (!skip(true)) return at_;
         if (!more() || text_[at_] == '\n') break;
-        if (character == layout_.characters || !cell(character)) return at_;
-        ++character;
+        if (row.characters == layout_.characters || !cell(row.characters, row.row)) return at_;
+        ++row.characters;
       }
     }
-    for (const auto& [row, characters] : filled) {
-      if (characters != layout_.characters) return text_.size();
+    for (const auto& [name, row] : filled) {
+      if (row.characters != layout_.characters) return text_.size();
     }
     return kLost;
   }

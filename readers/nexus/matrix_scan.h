@@ -15,8 +15,16 @@ struct MatrixLayout {
   // By character, from 0: a CONTINUOUS part of DATATYPE=MIXED, whose cells are
   // numbers; empty when there is none.
   std::vector<bool> continuous;
+  // In DNA (or NUCLEOTIDE): the whole block, or by character, from 0, the
+  // DNA parts of DATATYPE=MIXED (empty when there is none).
+  bool all_dna = false;
+  std::vector<bool> dna;
   char missing = '?';
   char gap = '\0';
+  // A name that is not quoted runs to the next blank, punctuation and all,
+  // as the common programs read it (names.h), rather than to NCL's next
+  // punctuation mark.
+  bool names_to_blank = false;
 };
 
 // One cell: a symbol, a ( ) or { } set of them, or a number.
@@ -24,12 +32,15 @@ struct MatrixCell {
   std::size_t at = 0;
   std::size_t length = 0;
   std::size_t character = 0;  // from 0
+  std::size_t row = 0;        // from 0, rows in the order their taxa first come
 };
 
 class CellVisitor {
  public:
   virtual ~CellVisitor() = default;
   virtual void cell(const MatrixCell& cell) = 0;
+  // The name that opens a row (or a line of a page), not quoted.
+  virtual void name(std::size_t /*at*/, std::size_t /*length*/) {}
 };
 
 // Shows `visitor` each cell of the MATRIX whose text runs from `from` (past

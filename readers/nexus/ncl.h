@@ -44,7 +44,7 @@ void with_token(std::string_view text, Step step) {
   } catch (const NxsException& error) {
     const long line = error.line > 0 ? error.line : token.GetFileLine();
     throw DataFileError(line > 0 ? line : 0,
-                        "the NEXUS file cannot be read: " + plain_text(error.msg));
+                        "the NEXUS file cannot be read: " + ncl_message(error.msg));
   }
 }
 

@@ -16,6 +16,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "readers/nexus/blocks_to_study.h"
 #include "readers/nexus/ncl.h"
@@ -89,25 +90,63 @@ std::string_view nexus_text(std::string_view content) {
                       "not a NEXUS file: it does not start with #NEXUS");
 }
 
+// A file whose only matrices are CONTINUOUS: refused at the first one.
 void reject_continuous(const NexusSurvey& survey) {
-  if (survey.first_continuous_line == 0) return;
+  const auto first =
+      std::find_if(survey.blocks.begin(), survey.blocks.end(), [](const SurveyedBlock& block) {
+        return block.kind == SurveyedBlock::Kind::characters && !block.skipped;
+      });
+  if (first == survey.blocks.end() || !first->continuous) return;
   throw DataFileError(
-      survey.first_continuous_line,
+      first->datatype_line,
       "the character block is CONTINUOUS, one value a taxon: the continuous method needs the "
       "measurements of every specimen, so give them as a specimen table, one row per specimen "
       "and a column per measurement: taxweight weigh specimens.csv");
 }
 
+// The block that holds NCL's fault at `line`, when it is one that may be
+// left out: neither the block weighed, nor a TAXA block before it, nor an
+// ASSUMPTIONS or SETS block (kNone when the fault may lie in one of those,
+// or in no block).
+std::size_t block_to_skip(const NexusSurvey& survey, std::int64_t line) {
+  if (survey.weighed == kNone || line <= 0) return kNone;
+  std::size_t found = kNone;
+  for (std::size_t b = 0; b < survey.blocks.size(); ++b) {
+    const SurveyedBlock& block = survey.blocks[b];
+    if (block.skipped || line < block.line || line > block.end_line) continue;
+    // The sets of an ASSUMPTIONS or SETS block may be the block weighed's.
+    const bool needed = b == survey.weighed ||
+                        (b < survey.weighed && block.kind == SurveyedBlock::Kind::taxa) ||
+                        block.name == "ASSUMPTIONS" || block.name == "SETS";
+    if (needed) return kNone;
+    found = b;
+  }
+  return found;
+}
+
+// NCL reads the text the survey mended. When it fails in a block that the
+// block weighed does not need, that block is left out, with a warning, and
+// the text read again.
 Study read_checked(std::string_view text) {
-  const NexusSurvey survey = survey_nexus(text);
-  reject_continuous(survey);
-  QuietReader reader;
-  Study study;
-  with_token(survey.text_for_ncl(text), [&](NxsToken& token) {
-    reader.Execute(token);
-    study = study_of(reader, survey);
-  });
-  return study;
+  std::vector<BlockFault> faults;
+  for (;;) {
+    const NexusSurvey survey = survey_nexus(text, faults);
+    if (survey.weighed == kNone) reject_continuous(survey);
+    QuietReader reader;
+    Study study;
+    try {
+      with_token(survey.text_for_ncl(text), [&](NxsToken& token) {
+        reader.Execute(token);
+        study = study_of(reader, survey);
+      });
+      return study;
+    } catch (const DataFileError& error) {
+      const std::size_t broken = block_to_skip(survey, error.line());
+      if (broken == kNone) throw;
+      faults.push_back(
+          {broken, {error.line(), cannot_be_read(survey.blocks[broken], error.what())}});
+    }
+  }
 }
 
 }  // namespace
@@ -121,7 +160,7 @@ Study read_nexus(std::string_view content) {
   } catch (const std::bad_alloc&) {
     throw DataFileError(0, "the NEXUS file is too large to read in the memory there is");
   } catch (const std::exception& error) {
-    throw DataFileError(0, "the NEXUS file cannot be read: " + plain_text(error.what()));
+    throw DataFileError(0, "the NEXUS file cannot be read: " + ncl_message(error.what()));
   } catch (...) {  // NCL throws a few classes of its own outside std::exception
     throw DataFileError(0, "the NEXUS file cannot be read: it is not valid NEXUS");
   }

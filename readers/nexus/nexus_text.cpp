@@ -107,4 +107,20 @@ std::string plain_text(std::string_view text) {
   return plain;
 }
 
+std::string ncl_message(std::string_view text) {
+  std::string message = plain_text(text);
+  for (std::size_t at = message.find("out of"); at != std::string::npos;
+       at = message.find("out of", at + 1)) {
+    if (at > 0 && is_digit(message[at - 1])) message.insert(at++, 1, ' ');
+  }
+  if (std::count(message.begin(), message.end(), '"') % 2 == 0) return message;
+  const std::size_t quote = message.rfind('"');
+  const std::size_t clause = message.find_last_of(".:)", quote);
+  // With no clause before it, only the quote itself goes.
+  message.erase(clause == std::string::npos ? quote : clause + 1,
+                clause == std::string::npos ? 1 : std::string::npos);
+  while (!message.empty() && message.back() == ' ') message.pop_back();
+  return message;
+}
+
 }  // namespace taxweight::datafile
