@@ -91,8 +91,8 @@ TEST(NexusWeights, BesideTheFilesOwnDefaultTheWeightsAreNotTheDefault) {
       "BEGIN ASSUMPTIONS;\n  WTSET * theirs (CHARACTERS = 'Character Matrix') = 2: 1-3;\nEND;\n";
   WeighedStudy study = weighed_block("Character Matrix", 2);
   study.default_weight_set = true;
-  const std::string nexus =
-      matrix(" TITLE 'Character Matrix';", " TITLE other;") + own + nexus_weights(study, {});
+  const std::string nexus = matrix(" TITLE 'Character Matrix';", " TITLE other;") + own +
+                            written(nexus_weights, study, {});
   std::string error;
   const std::vector<test_support::NclBlock> blocks = test_support::ncl_read(nexus, error);
   ASSERT_EQ(error, "") << nexus;

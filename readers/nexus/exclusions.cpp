@@ -46,7 +46,7 @@ NxsUnsignedSet characters_of(const NxsCharactersBlock& block, const CharacterSet
 }
 
 std::string named(const CharacterSet& set) {
-  return "EXSET " + std::string(set.star ? "* " : "") + text::quoted(set.name);
+  return "EXSET " + std::string(set.star ? "* " : "") + text::quoted_text(set.name);
 }
 
 }  // namespace
