@@ -95,7 +95,9 @@ TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
     const PairLsd lsd(counts, q, deviation);
     const auto means = generated_means(random, n, 0.25f, design % 3 == 0);
     const std::string what = shown(means, deviation);
-    ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
+    const std::int64_t scan = pairs_alike(means, lsd);
+    ASSERT_EQ(pairs_alike_sorted(means, lsd), scan) << what;
+    ASSERT_EQ(pairs_alike_by_classes(means, lsd), scan) << what;
     ASSERT_EQ(differing_pairs(means, lsd), differing_pairs_by_scan(means, lsd)) << what;
   }
 }
@@ -203,14 +205,16 @@ TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
       means[k] = means[j] + lsd(j, k) * kApart[random.below(std::size(kApart))];
     }
     const double limit = kLimits[random.below(std::size(kLimits))];
-    const auto fast = nearest_within(means, lsd, limit);
     const auto scan = nearest_within_by_scan(means, lsd, limit);
     const std::string what = shown(means, lsd.smallest()) + ", limit " + std::to_string(limit);
-    ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
-    if (!fast) continue;
-    EXPECT_EQ(fast->first, scan->first) << what;
-    EXPECT_EQ(fast->second, scan->second) << what;
-    EXPECT_EQ(fast->distance, scan->distance) << what;
+    for (const auto& fast :
+         {nearest_within(means, lsd, limit), nearest_within_by_classes(means, lsd, limit)}) {
+      ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+      if (!fast) continue;
+      EXPECT_EQ(fast->first, scan->first) << what;
+      EXPECT_EQ(fast->second, scan->second) << what;
+      EXPECT_EQ(fast->distance, scan->distance) << what;
+    }
   }
 }
 
