@@ -250,6 +250,7 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"D\": 3.3333333,\n"
             "    \"single_precision_decides\": false,\n"
             "    \"D_in_double\": null,\n"
+            "    \"precision\": \"single\",\n"
             "    \"grade\": \"Discriminative character\",\n"
             "    \"WD\": 4.333333,\n"
             "    \"WA\": 2.666667,\n"
@@ -259,7 +260,8 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
                 "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
                 "    \"D\": 1.6666666,\n    \"single_precision_decides\": false,\n"
-                "    \"D_in_double\": null,\n    \"grade\": \"Aggregative character\",\n"
+                "    \"D_in_double\": null,\n    \"precision\": \"single\",\n"
+                "    \"grade\": \"Aggregative character\",\n"
                 "    \"WD\": 2.6666665,\n    \"WA\": 4.3333335,\n"),
       std::string::npos)
       << json;

@@ -35,6 +35,10 @@ Json weight_record(const CharacterWeight& c) {
   const bool decides = single_precision_decides(c);
   record["single_precision_decides"] = decides;
   record["D_in_double"] = number_or_null(decides, c.d_in_double);
+  // The arithmetic of the D and the weights; null for a character not weighed.
+  record["precision"] = !c.weighed                                   ? Json(nullptr)
+                        : c.precision == Precision::double_precision ? Json("double")
+                                                                     : Json("single");
   const std::string grade = grade_text(c);
   record["grade"] = grade.empty() ? Json(nullptr) : Json(grade);
   record["WD"] = number_or_null(c.weighed, c.weights.wd);

@@ -1,0 +1,150 @@
+// The analysis of a measured character in double precision.
+#include "methods/double_analysis.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <optional>
+
+#include "methods/class_sweep.h"
+
+namespace taxweight::methods {
+
+namespace {
+
+double lsd_from(double q, double residual_mean_square, double reciprocals) {
+  return q * std::sqrt(residual_mean_square / 2.0 * reciprocals);
+}
+
+struct SortedDouble {
+  double value = 0.0;
+  std::size_t species = 0;
+};
+
+bool alike(double a, double b, double lsd) { return std::fabs(a - b) <= lsd; }
+
+}  // namespace
+
+DoubleLsd::DoubleLsd(std::span<const std::int32_t> counts, double q, double residual_mean_square)
+    : q_(q), residual_mean_square_(residual_mean_square) {
+  assert(counts.size() >= 2);
+  std::vector<std::int32_t> distinct(counts.begin(), counts.end());
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  for (const std::int32_t n : counts) {
+    const auto at = std::lower_bound(distinct.begin(), distinct.end(), n) - distinct.begin();
+    class_of_.push_back(static_cast<std::uint32_t>(at));
+  }
+  for (const std::int32_t n : distinct) reciprocal_.push_back(1.0 / static_cast<double>(n));
+  smallest_ = q * std::sqrt(residual_mean_square / static_cast<double>(distinct.back()));
+  largest_ = q * std::sqrt(residual_mean_square / static_cast<double>(distinct.front()));
+}
+
+double DoubleLsd::between(std::size_t a, std::size_t b) const {
+  const double lsd = lsd_from(q_, residual_mean_square_, reciprocal_[a] + reciprocal_[b]);
+  // A NaN stays NaN.
+  return lsd < smallest_ ? smallest_ : lsd > largest_ ? largest_ : lsd;
+}
+
+std::int64_t double_pairs_alike_by_scan(std::span<const double> means, const DoubleLsd& lsd) {
+  std::int64_t count = 0;
+  for (std::size_t i = 0; i < means.size(); ++i) {
+    for (std::size_t j = i + 1; j < means.size(); ++j) {
+      if (alike(means[i], means[j], lsd(i, j))) ++count;
+    }
+  }
+  return count;
+}
+
+namespace {
+
+// Whether the sweep stands: finite or NaN means, and bounds that hold every
+// pair's lsd from 0 up.
+bool sweep_stands(std::span<const double> means, const DoubleLsd& lsd) {
+  if (!(lsd.smallest() >= 0.0 && lsd.smallest() <= lsd.largest())) return false;
+  return std::none_of(means.begin(), means.end(), [](double m) { return std::isinf(m); });
+}
+
+std::vector<SortedDouble> sorted_finite(std::span<const double> means) {
+  std::vector<SortedDouble> v;
+  v.reserve(means.size());
+  for (std::size_t i = 0; i < means.size(); ++i) {
+    if (!std::isnan(means[i])) v.push_back({means[i], i});
+  }
+  std::sort(v.begin(), v.end(),
+            [](const SortedDouble& a, const SortedDouble& b) { return a.value < b.value; });
+  return v;
+}
+
+std::int64_t classes_alike(const std::vector<SortedDouble>& sorted, const DoubleLsd& lsd) {
+  const auto v = by_class<double>(sorted, lsd.classes(),
+                                  [&](std::size_t species) { return lsd.class_of(species); });
+  return alike_by_classes(v, [&](std::size_t a, std::size_t b) {
+    const double l = lsd.between(a, b);
+    return std::optional([l](double x, double y) { return alike(x, y, l); });
+  });
+}
+
+}  // namespace
+
+std::int64_t double_pairs_alike_by_classes(std::span<const double> means, const DoubleLsd& lsd) {
+  if (!sweep_stands(means, lsd)) return double_pairs_alike_by_scan(means, lsd);
+  return classes_alike(sorted_finite(means), lsd);
+}
+
+std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd) {
+  if (!sweep_stands(means, lsd)) return double_pairs_alike_by_scan(means, lsd);
+  const std::vector<SortedDouble> v = sorted_finite(means);
+  const std::size_t n = v.size();
+  // The partners within the smallest lsd, [i + 1, near), and within the
+  // largest, [i + 1, far): both ends only move forward.
+  std::int64_t count = 0, band = 0;
+  std::vector<std::size_t> near_end(n), far_end(n);
+  std::size_t near = 0, far = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    near = std::max(near, i + 1);
+    while (near < n && v[near].value - v[i].value <= lsd.smallest()) ++near;
+    far = std::max(far, near);
+    while (far < n && v[far].value - v[i].value <= lsd.largest()) ++far;
+    near_end[i] = near;
+    far_end[i] = far;
+    count += static_cast<std::int64_t>(near - i - 1);
+    band += static_cast<std::int64_t>(far - near);
+  }
+  if (band == 0) return count;
+  if (classes_pay(lsd.classes(), n, band)) return classes_alike(v, lsd);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t t = near_end[i]; t < far_end[i]; ++t) {
+      if (alike(v[i].value, v[t].value, lsd(v[i].species, v[t].species))) ++count;
+    }
+  }
+  return count;
+}
+
+DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q) {
+  DoubleDegree r;
+  double squares = 0.0;
+  std::size_t measurements = 0;
+  std::vector<std::int32_t> counts;
+  for (const std::span<const float> x : rows) {
+    double mean = 0.0;
+    for (const float v : x) mean += v;
+    mean /= static_cast<double>(x.size());
+    for (const float v : x) squares += (v - mean) * (v - mean);
+    r.means.push_back(mean);
+    counts.push_back(static_cast<std::int32_t>(x.size()));
+    measurements += x.size();
+  }
+  r.residual_mean_square = squares / static_cast<double>(measurements - rows.size());
+  const DoubleLsd lsd(counts, q, r.residual_mean_square);
+  r.smallest_lsd = lsd.smallest();
+  r.largest_lsd = lsd.largest();
+  const auto k = static_cast<std::int64_t>(rows.size());
+  r.pairs = k * (k - 1) / 2;
+  r.pairs_alike = double_pairs_alike(r.means, lsd);
+  const auto species = static_cast<double>(k);
+  r.d = 5.0 * (1.0 - 2.0 * static_cast<double>(r.pairs_alike) / (species * (species - 1.0)));
+  return r;
+}
+
+}  // namespace taxweight::methods
