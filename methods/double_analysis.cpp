@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "methods/class_sweep.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -65,14 +66,31 @@ bool sweep_stands(std::span<const double> means, const DoubleLsd& lsd) {
   return std::none_of(means.begin(), means.end(), [](double m) { return std::isinf(m); });
 }
 
+// The means but NaN, ascending: in the order of their values rounded to
+// single precision (the sort of the method's means), then each run of one
+// such value by the doubles. The rounding is monotone, so only those runs
+// can be out of order.
 std::vector<SortedDouble> sorted_finite(std::span<const double> means) {
+  std::vector<float> rounded;
+  rounded.reserve(means.size());
+  for (const double m : means) rounded.push_back(static_cast<float>(m));
+  const MeansByValue by_value = means_by_value(rounded);
   std::vector<SortedDouble> v;
   v.reserve(means.size());
-  for (std::size_t i = 0; i < means.size(); ++i) {
-    if (!std::isnan(means[i])) v.push_back({means[i], i});
+  for (const SortedMean& m : by_value.finite) v.push_back({means[m.species], m.species});
+  for (const std::size_t j : by_value.infinite) v.push_back({means[j], j});
+  const auto below = [](const SortedDouble& a, const SortedDouble& b) { return a.value < b.value; };
+  if (!by_value.infinite.empty()) {  // beyond the range of single precision
+    std::sort(v.begin(), v.end(), below);
+    return v;
   }
-  std::sort(v.begin(), v.end(),
-            [](const SortedDouble& a, const SortedDouble& b) { return a.value < b.value; });
+  for (std::size_t lo = 0, hi = 0; lo < v.size(); lo = hi) {
+    hi = lo + 1;
+    while (hi < v.size() && by_value.finite[hi].value == by_value.finite[lo].value) ++hi;
+    if (hi - lo > 1)
+      std::sort(v.begin() + static_cast<std::ptrdiff_t>(lo),
+                v.begin() + static_cast<std::ptrdiff_t>(hi), below);
+  }
   return v;
 }
 

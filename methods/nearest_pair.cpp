@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -45,30 +46,31 @@ std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
   return lo;
 }
 
-// The largest species index over a run of sorted positions, in O(1) after
-// O(K log K): the maxima of every run of 2^level positions.
+// The largest species index over a run of sorted positions, in O(1): the
+// maxima of every run of 2^level positions, each level built when a run
+// first needs it (the runs asked after are mostly of one or two species).
 class RangeMaximum {
  public:
   explicit RangeMaximum(const std::vector<SortedMean>& v) {
     levels_.emplace_back();
-    for (const SortedMean& m : v) levels_[0].push_back(m.species);
-    for (std::size_t width = 1; 2 * width <= v.size(); width *= 2) {
-      const std::vector<std::size_t>& below = levels_.back();
-      std::vector<std::size_t> level(below.size() - width);
-      for (std::size_t i = 0; i < level.size(); ++i)
-        level[i] = std::max(below[i], below[i + width]);
-      levels_.push_back(std::move(level));
-    }
+    for (const SortedMean& m : v) levels_[0].push_back(static_cast<std::uint32_t>(m.species));
   }
   // Over [lo, hi); 0 for an empty run.
   std::size_t over(std::size_t lo, std::size_t hi) const {
     if (lo >= hi) return 0;
     const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
+    while (levels_.size() <= level) {
+      const std::size_t width = std::size_t{1} << (levels_.size() - 1);
+      const std::vector<std::uint32_t>& below = levels_.back();
+      std::vector<std::uint32_t> next(below.size() - width);
+      for (std::size_t i = 0; i < next.size(); ++i) next[i] = std::max(below[i], below[i + width]);
+      levels_.push_back(std::move(next));
+    }
     return std::max(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
   }
 
  private:
-  std::vector<std::vector<std::size_t>> levels_;
+  mutable std::vector<std::vector<std::uint32_t>> levels_;
 };
 
 // The sorted positions of the partners of position i at distance at most
@@ -296,21 +298,26 @@ std::optional<NearestPair> nearest_within_by_classes(std::span<const float> mean
   }
   const ClassMeans c = class_means(means, lsd);
   const std::size_t classes = c.sorted.size();
-  double least = std::numeric_limits<double>::infinity();
+  // The least distance of each pair of classes, and of all.
+  const double none = std::numeric_limits<double>::infinity();
+  std::vector<double> least_of(classes * classes, none);
+  double least = none;
   for (std::size_t a = 0; a < classes; ++a) {
     for (std::size_t b = a; b < classes; ++b) {
       const float l = lsd.between(a, b);
-      if (lsd_usable(l))
-        least = std::min(least, least_between(c.sorted[a], c.sorted[b], a == b, l));
+      if (!lsd_usable(l)) continue;
+      least_of[a * classes + b] = least_between(c.sorted[a], c.sorted[b], a == b, l);
+      least = std::min(least, least_of[a * classes + b]);
     }
   }
   if (!(least <= limit)) return std::nullopt;
+  // Only the pairs of classes that reach it hold a pair at it.
   std::vector<unsigned char> marked(means.size(), 0);
   for (std::size_t a = 0; a < classes; ++a) {
     for (std::size_t b = 0; b < classes; ++b) {
-      const float l = lsd.between(a, b);
-      if (lsd_usable(l))
-        mark_nearest(c.sorted[a], c.sorted[b], a == b, c.maximum[b], l, least, marked);
+      if (least_of[std::min(a, b) * classes + std::max(a, b)] > least) continue;
+      mark_nearest(c.sorted[a], c.sorted[b], a == b, c.maximum[b], lsd.between(a, b), least,
+                   marked);
     }
   }
   const auto first = std::find(marked.begin(), marked.end(), 1);

@@ -52,7 +52,7 @@ TEST(DoublePairs, TheSweepAndTheClassesCountThePairsOfTheScan) {
   SeededRandom random(12);
   constexpr double kMeanSquares[] = {0.01, 0.3, 2.0, 0.0};
   for (int design = 0; design < 3000; ++design) {
-    const std::size_t n = 2 + random.below(design % 50 == 0 ? 400 : 40);
+    const std::size_t n = 2 + random.below(design % 50 == 0 ? 1200 : 40);
     // One count for all, a few, or many distinct counts.
     const std::uint32_t most = design % 3 == 0 ? 1 : design % 3 == 1 ? 6 : 300;
     std::vector<std::int32_t> counts(n);
