@@ -175,6 +175,12 @@ void add_weighing_options(CLI::App& weigh, WeighCommand& command) {
       ->check(number_check<float>("Q", "a finite number above 0",
                                   [](float q) { return std::isfinite(q) && q > 0; }))
       ->type_name("Q");
+  choice_option(weigh, "--precision", "PRECISION",
+                "arithmetic of the measured characters: single (default, the method's) or double "
+                "(every step in double precision)",
+                {{"single", datafile::Precision::single_precision},
+                 {"double", datafile::Precision::double_precision}},
+                weighing.precision);
   weigh.add_option("--jobs", weighing.jobs, "characters weighed at once (default: one a core)")
       ->check(number_check<int>("N", "a whole number of at least 1", [](int n) { return n >= 1; }))
       ->type_name("N");

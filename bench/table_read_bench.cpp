@@ -3,9 +3,11 @@
 // converts every number with std::from_chars and adds it to a sum per
 // column.
 //
-//   taxweight_table_bench write FILE [SPECIES SPECIMENS CHARACTERS]
+//   taxweight_table_bench write FILE [SPECIES SPECIMENS CHARACTERS [FEWEST]]
 //       a specimen table, the same bytes for the same arguments
-//       (default 100 species x 1000 specimens x 20 characters, about 15 MB)
+//       (default 100 species x 1000 specimens x 20 characters, about 15 MB);
+//       with FEWEST, each species has FEWEST to SPECIMENS specimens, drawn
+//       (unequal counts)
 //   taxweight_table_bench names FILE crafted|ordinary [COUNT]
 //       COUNT species (default 100,000) of two specimens and one character,
 //       named by 16 bytes that all collide under libstdc++'s std::hash, or
@@ -50,6 +52,7 @@ struct Shape {
   int species = 100;
   int specimens = 1000;
   int characters = 20;
+  int fewest = 0;  // 0: every species has `specimens`
 };
 
 // Specimens species by species; each character's measurements spread
@@ -68,7 +71,11 @@ void write_table(const std::string& path, const Shape& shape) {
   for (int s = 0; s < shape.species; ++s) {
     std::vector<std::uint32_t> means;
     for (int c = 0; c < shape.characters; ++c) means.push_back(1000 + random.below(9000));
-    for (int n = 0; n < shape.specimens; ++n) {
+    const int specimens =
+        shape.fewest > 0 ? shape.fewest + static_cast<int>(random.below(static_cast<std::uint32_t>(
+                                              shape.specimens - shape.fewest + 1)))
+                         : shape.specimens;
+    for (int n = 0; n < specimens; ++n) {
       line = "Andrena species " + std::to_string(s + 1);
       for (int c = 0; c < shape.characters; ++c) {
         const std::uint32_t hundredths = means[static_cast<std::size_t>(c)] + random.below(400);
@@ -273,7 +280,8 @@ int main(int argc, char** argv) {
   const std::string_view mode = argc > 2 ? argv[1] : "";
   if (mode == "write") {
     Shape shape;
-    if (argc == 6) shape = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
+    if (argc >= 6) shape = {std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5])};
+    if (argc >= 7) shape.fewest = std::atoi(argv[6]);
     write_table(argv[2], shape);
     return 0;
   }

@@ -12,15 +12,28 @@ Weights compute_weights(float d) {
   return w;
 }
 
-int grade_index(float wd) {
-  // Ordered comparisons on the stored WD: a whole-number D falls in the lower
-  // grade, and NaN in none.
-  if (1.0f <= wd && wd <= 2.0f) return 0;
-  if (2.0f < wd && wd <= 3.0f) return 1;
-  if (3.0f < wd && wd <= 4.0f) return 2;
-  if (4.0f < wd && wd <= 5.0f) return 3;
-  if (5.0f < wd && wd <= 6.0f) return 4;
+namespace {
+
+// Ordered comparisons on the WD: a whole-number D falls in the lower grade,
+// and NaN in none.
+template <typename Number>
+int grade_of(Number wd) {
+  if (Number(1) <= wd && wd <= Number(2)) return 0;
+  if (Number(2) < wd && wd <= Number(3)) return 1;
+  if (Number(3) < wd && wd <= Number(4)) return 2;
+  if (Number(4) < wd && wd <= Number(5)) return 3;
+  if (Number(5) < wd && wd <= Number(6)) return 4;
   return -1;
+}
+
+}  // namespace
+
+int grade_index(float wd) { return grade_of(wd); }  // the stored WD
+
+WeightsInDouble weights_in_double(double d) {
+  const double wd = d + 1.0;
+  const double wa = 7.0 - wd;
+  return {{static_cast<float>(wd), static_cast<float>(wa)}, grade_of(wd)};
 }
 
 }  // namespace taxweight::methods

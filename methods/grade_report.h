@@ -23,4 +23,13 @@ Weights compute_weights(float d);
 // lies outside 1 to 6 or is NaN.
 int grade_index(float wd);
 
+// The weights and the grade of a D of double precision, every step in
+// double precision: the weights stored in single precision only to be
+// shown, the grade that of WD before it is stored.
+struct WeightsInDouble {
+  Weights weights;
+  int grade = -1;
+};
+WeightsInDouble weights_in_double(double d);
+
 }  // namespace taxweight::methods

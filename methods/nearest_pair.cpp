@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
 
+#include "methods/class_sweep.h"
 #include "methods/sorted_means.h"
 
 namespace taxweight::methods {
@@ -44,30 +46,31 @@ std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
   return lo;
 }
 
-// The largest species index over a run of sorted positions, in O(1) after
-// O(K log K): the maxima of every run of 2^level positions.
+// The largest species index over a run of sorted positions, in O(1): the
+// maxima of every run of 2^level positions, each level built when a run
+// first needs it (the runs asked after are mostly of one or two species).
 class RangeMaximum {
  public:
   explicit RangeMaximum(const std::vector<SortedMean>& v) {
     levels_.emplace_back();
-    for (const SortedMean& m : v) levels_[0].push_back(m.species);
-    for (std::size_t width = 1; 2 * width <= v.size(); width *= 2) {
-      const std::vector<std::size_t>& below = levels_.back();
-      std::vector<std::size_t> level(below.size() - width);
-      for (std::size_t i = 0; i < level.size(); ++i)
-        level[i] = std::max(below[i], below[i + width]);
-      levels_.push_back(std::move(level));
-    }
+    for (const SortedMean& m : v) levels_[0].push_back(static_cast<std::uint32_t>(m.species));
   }
   // Over [lo, hi); 0 for an empty run.
   std::size_t over(std::size_t lo, std::size_t hi) const {
     if (lo >= hi) return 0;
     const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
+    while (levels_.size() <= level) {
+      const std::size_t width = std::size_t{1} << (levels_.size() - 1);
+      const std::vector<std::uint32_t>& below = levels_.back();
+      std::vector<std::uint32_t> next(below.size() - width);
+      for (std::size_t i = 0; i < next.size(); ++i) next[i] = std::max(below[i], below[i + width]);
+      levels_.push_back(std::move(next));
+    }
     return std::max(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
   }
 
  private:
-  std::vector<std::vector<std::size_t>> levels_;
+  mutable std::vector<std::vector<std::uint32_t>> levels_;
 };
 
 // The sorted positions of the partners of position i at distance at most
@@ -176,6 +179,162 @@ std::optional<NearestPair> pair_at(std::span<const float> means, const PairLsd& 
 
 }  // namespace
 
+namespace {
+
+// The means of each count class, ascending, and the largest species index
+// over any run of them.
+struct ClassMeans {
+  std::vector<std::vector<SortedMean>> sorted;
+  std::vector<RangeMaximum> maximum;
+};
+
+ClassMeans class_means(std::span<const float> means, const PairLsd& lsd) {
+  ClassMeans c;
+  c.sorted.resize(lsd.classes());
+  for (const SortedMean& m : means_by_value(means).finite)
+    c.sorted[lsd.class_of(m.species)].push_back(m);
+  for (const std::vector<SortedMean>& v : c.sorted) c.maximum.emplace_back(v);
+  return c;
+}
+
+// The partners in `b` of each mean of `a`, `a` walked in ascending order:
+// those above it (at or above its value, or after its own position when `b`
+// is `a`) and those below. `lsd` is the lsd of the two classes.
+class Sides {
+ public:
+  Sides(const std::vector<SortedMean>& a, const std::vector<SortedMean>& b, bool same)
+      : a_(a), b_(b), same_(same) {}
+  // The first position above a[i], and the end of those below: both move
+  // only forward as i grows.
+  void at(std::size_t i) {
+    i_ = i;
+    if (same_) {
+      above_ = i + 1;
+      below_ = i;
+    } else {
+      while (above_ < b_.size() && b_[above_].value < a_[i].value) ++above_;
+      below_ = above_;
+    }
+  }
+  std::size_t above() const { return above_; }
+  std::size_t below() const { return below_; }
+  float value() const { return a_[i_].value; }
+
+ private:
+  const std::vector<SortedMean>& a_;
+  const std::vector<SortedMean>& b_;
+  bool same_;
+  std::size_t i_ = 0, above_ = 0, below_ = 0;
+};
+
+// A pointer into `b` that only moves forward: to the first position from
+// `from` on where `stop(t)` holds (or the end).
+template <typename Stop>
+std::size_t advance(std::size_t at, std::size_t from, std::size_t end, Stop stop) {
+  at = std::max(at, from);
+  while (at < end && !stop(at)) ++at;
+  return at;
+}
+
+// The least distance over the pairs of a class with itself (same) or with
+// a later class: at the last partner within the lsd and the first beyond,
+// on either side.
+double least_between(const std::vector<SortedMean>& a, const std::vector<SortedMean>& b, bool same,
+                     float lsd) {
+  double least = std::numeric_limits<double>::infinity();
+  const double l = lsd;
+  Sides sides(a, b, same);
+  std::size_t split = 0, edge = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sides.at(i);
+    const float x = sides.value();
+    auto distance = [&](std::size_t t) { return lsd_distance(x, b[t].value, lsd); };
+    split = advance(split, sides.above(), b.size(),
+                    [&](std::size_t t) { return difference(x, b[t].value) > l; });
+    if (split > sides.above()) least = std::min(least, distance(split - 1));
+    if (split < b.size()) least = std::min(least, distance(split));
+    if (same) continue;  // the pairs below were met from the other side
+    edge = advance(edge, 0, sides.below(),
+                   [&](std::size_t t) { return difference(x, b[t].value) <= l; });
+    if (edge < sides.below()) least = std::min(least, distance(edge));
+    if (edge > 0) least = std::min(least, distance(edge - 1));
+  }
+  return least;
+}
+
+// Marks each species of `a` with a partner of higher index in `b` at
+// distance at most `least`: the partners at that distance form one run on
+// each side, whose ends only move forward.
+void mark_nearest(const std::vector<SortedMean>& a, const std::vector<SortedMean>& b, bool same,
+                  const RangeMaximum& maximum, float lsd, double least,
+                  std::vector<unsigned char>& marked) {
+  const double l = lsd;
+  Sides sides(a, b, same);
+  std::size_t above_lo = 0, above_hi = 0, below_lo = 0, below_hi = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    sides.at(i);
+    const float x = sides.value();
+    auto near = [&](std::size_t t) { return lsd_distance(x, b[t].value, lsd) <= least; };
+    auto beyond = [&](std::size_t t) { return difference(x, b[t].value) > l; };
+    above_lo = advance(above_lo, sides.above(), b.size(),
+                       [&](std::size_t t) { return near(t) || beyond(t); });
+    above_hi = advance(above_hi, above_lo, b.size(), [&](std::size_t t) { return !near(t); });
+    below_lo =
+        advance(below_lo, 0, sides.below(), [&](std::size_t t) { return near(t) || !beyond(t); });
+    below_hi = advance(below_hi, below_lo, sides.below(), [&](std::size_t t) { return !near(t); });
+    const std::size_t j = a[i].species;
+    if (std::max(maximum.over(below_lo, below_hi), maximum.over(above_lo, above_hi)) > j)
+      marked[j] = 1;
+  }
+}
+
+}  // namespace
+
+std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
+                                                     const PairLsd& lsd, double limit) {
+  if (lsd.classes() == 0) {
+    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
+    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
+  }
+  const ClassMeans c = class_means(means, lsd);
+  const std::size_t classes = c.sorted.size();
+  // The least distance of each pair of classes, and of all.
+  const double none = std::numeric_limits<double>::infinity();
+  std::vector<double> least_of(classes * classes, none);
+  double least = none;
+  for (std::size_t a = 0; a < classes; ++a) {
+    for (std::size_t b = a; b < classes; ++b) {
+      const float l = lsd.between(a, b);
+      if (!lsd_usable(l)) continue;
+      least_of[a * classes + b] = least_between(c.sorted[a], c.sorted[b], a == b, l);
+      least = std::min(least, least_of[a * classes + b]);
+    }
+  }
+  if (!(least <= limit)) return std::nullopt;
+  // Only the pairs of classes that reach it hold a pair at it.
+  std::vector<unsigned char> marked(means.size(), 0);
+  for (std::size_t a = 0; a < classes; ++a) {
+    for (std::size_t b = 0; b < classes; ++b) {
+      if (least_of[std::min(a, b) * classes + std::max(a, b)] > least) continue;
+      mark_nearest(c.sorted[a], c.sorted[b], a == b, c.maximum[b], lsd.between(a, b), least,
+                   marked);
+    }
+  }
+  const auto first = std::find(marked.begin(), marked.end(), 1);
+  if (first == marked.end()) return std::nullopt;
+  const auto j = static_cast<std::size_t>(first - marked.begin());
+  // Its partner of least index above j at that distance, by every pair.
+  std::size_t k = means.size();
+  for (std::size_t t = j + 1; t < means.size(); ++t) {
+    const std::optional<NearestPair> pair = pair_at(means, lsd, j, t, limit);
+    if (pair && pair->distance <= least) {
+      k = t;
+      break;
+    }
+  }
+  return NearestPair{j, k, least};
+}
+
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit) {
   if (lsd.uniform()) {
@@ -189,6 +348,19 @@ std::optional<NearestPair> nearest_within(std::span<const float> means, const Pa
   const double low = static_cast<double>(lsd.smallest()) * (1.0 - limit) * (1.0 - 1e-9);
   const double high = static_cast<double>(lsd.largest()) * (1.0 + limit) * (1.0 + 1e-9);
   const std::vector<SortedMean> v = means_by_value(means).finite;
+  // The pairs of the band, counted by two pointers: tested one by one, or,
+  // when they are more than a pass for each pair of count classes costs,
+  // left to the classes.
+  std::int64_t band = 0;
+  for (std::size_t i = 0, from = 0, to = 0; i < v.size(); ++i) {
+    from = advance(from, i + 1, v.size(),
+                   [&](std::size_t u) { return difference(v[i].value, v[u].value) >= low; });
+    to = advance(to, from, v.size(),
+                 [&](std::size_t u) { return difference(v[i].value, v[u].value) > high; });
+    band += static_cast<std::int64_t>(to - from);
+  }
+  if (classes_pay(lsd.classes(), v.size(), band))
+    return nearest_within_by_classes(means, lsd, limit);
   std::optional<NearestPair> best;
   for (std::size_t i = 0; i < v.size(); ++i) {
     std::size_t t = partition_at(

@@ -37,6 +37,14 @@ std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, 
 // looked at, by sorting the means: O(K log K) and those pairs.
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit);
+// The same by the count classes of the lsd: within a class, and between
+// two, every pair has one lsd, so the least distance lies at the ends of
+// two-pointer runs and the first pair at it is found by a range maximum of
+// the species of each class: O(K) for each pair of classes, plus K log K.
+// nearest_within takes this way when the band holds more pairs than the
+// passes cost.
+std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
+                                                     const PairLsd& lsd, double limit);
 // The same by scanning every pair: the general path.
 std::optional<NearestPair> nearest_within_by_scan(std::span<const float> means, const PairLsd& lsd,
                                                   double limit);

@@ -44,13 +44,22 @@ class PairLsd {
 
   float operator()(std::size_t i, std::size_t j) const {
     if (classes_ == 0) return smallest_;
-    return table_.empty() ? computed(class_of_[i], class_of_[j])
-                          : table_[class_of_[i] * classes_ + class_of_[j]];
+    return between(class_of_[i], class_of_[j]);
   }
   float smallest() const { return smallest_; }
   float largest() const { return largest_; }
   // Every pair has the same lsd (the same bits, or NaN for all).
   bool uniform() const { return uniform_; }
+
+  // The species by their distinct counts, ascending ("count classes"): a
+  // pair's lsd depends only on the classes of its two species. None for
+  // one lsd.
+  std::size_t classes() const { return classes_; }
+  std::size_t class_of(std::size_t i) const { return class_of_[i]; }
+  // The lsd of a species of class a and one of class b.
+  float between(std::size_t a, std::size_t b) const {
+    return table_.empty() ? computed(a, b) : table_[a * classes_ + b];
+  }
 
  private:
   float computed(std::size_t a, std::size_t b) const;

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
+#include "methods/class_sweep.h"
 #include "methods/means_alike.h"
 #include "methods/sorted_means.h"
 #include "methods/sorted_sweep.h"
@@ -53,18 +56,46 @@ SpeciesPair ordered(std::size_t a, std::size_t b) {
   return a < b ? SpeciesPair{a, b} : SpeciesPair{b, a};
 }
 
+// The pairs alike of the finite means by their count classes.
+std::int64_t finite_alike_by_classes(const MeansByValue& m, const PairLsd& lsd) {
+  const auto v = by_class<float>(m.finite, lsd.classes(),
+                                 [&](std::size_t species) { return lsd.class_of(species); });
+  return alike_by_classes(v, [&](std::size_t a, std::size_t b) {
+    const float l = lsd.between(a, b);
+    // An lsd below 0 or NaN: no pair of the two classes is alike.
+    auto alike = [l](float x, float y) { return means_alike(x, y, l); };
+    return l >= 0.0f ? std::optional(alike) : std::nullopt;
+  });
+}
+
 // The pairs alike by the sweep of the finite means and the pairs with an
-// infinite mean one by one.
+// infinite mean one by one. The sweep settles the pairs within the smallest
+// lsd and beyond the largest; the band between is tested pair by pair, or,
+// when that costs more than a pass for each pair of count classes, every
+// finite pair is counted by the classes.
 std::int64_t alike_count(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd) {
-  std::int64_t alike = 0;
+  std::int64_t alike = 0, band = 0;
   const std::vector<SortedMean>& v = m.finite;
+  const auto value = [&](std::size_t i) { return v[i].value; };
+  std::size_t near_end = 0;
   sorted_sweep(
-      v.size(), [&](std::size_t i) { return v[i].value; }, lsd.smallest(), lsd.largest(),
-      [&](std::size_t i, std::size_t end) { alike += static_cast<std::int64_t>(end - i - 1); },
-      [&](std::size_t i, std::size_t t) {
-        if (means_alike(v[i].value, v[t].value, lsd(v[i].species, v[t].species))) ++alike;
+      v.size(), value, lsd.smallest(), lsd.largest(),
+      [&](std::size_t i, std::size_t end) {
+        alike += static_cast<std::int64_t>(end - i - 1);
+        near_end = end;
       },
-      [](std::size_t, std::size_t) {});
+      [](std::size_t, std::size_t) {},
+      [&](std::size_t, std::size_t from) { band += static_cast<std::int64_t>(from - near_end); });
+  if (band > 0 && classes_pay(lsd.classes(), v.size(), band)) {
+    alike = finite_alike_by_classes(m, lsd);
+  } else if (band > 0) {
+    sorted_sweep(
+        v.size(), value, lsd.smallest(), lsd.largest(), [](std::size_t, std::size_t) {},
+        [&](std::size_t i, std::size_t t) {
+          if (means_alike(v[i].value, v[t].value, lsd(v[i].species, v[t].species))) ++alike;
+        },
+        [](std::size_t, std::size_t) {});
+  }
   infinite_pairs(means, m, lsd, [&](std::size_t, std::size_t, bool is_alike) {
     if (is_alike) ++alike;
   });
@@ -183,6 +214,16 @@ std::int64_t pairs_alike(std::span<const float> means, const PairLsd& lsd) {
 std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd) {
   if (bounds_unusable(lsd)) return pairs_alike(means, lsd);
   return alike_count(means, means_by_value(means), lsd);
+}
+
+std::int64_t pairs_alike_by_classes(std::span<const float> means, const PairLsd& lsd) {
+  if (lsd.classes() == 0) return pairs_alike_sorted(means, lsd.smallest());
+  const MeansByValue m = means_by_value(means);
+  std::int64_t alike = finite_alike_by_classes(m, lsd);
+  infinite_pairs(means, m, lsd, [&](std::size_t, std::size_t, bool is_alike) {
+    if (is_alike) ++alike;
+  });
+  return alike;
 }
 
 std::vector<SpeciesPair> differing_pairs(std::span<const float> means, const PairLsd& lsd) {

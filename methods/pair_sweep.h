@@ -35,6 +35,11 @@ std::int64_t pairs_alike(std::span<const float> means, const PairLsd& lsd);
 // and the largest lsd (every pair when those bounds are NaN but the lsd
 // differ from pair to pair, which needs a species without measurements).
 std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd);
+// The same by the count classes of the lsd (methods/class_sweep.h): every
+// pair of finite means counted by a two-pointer pass for each pair of
+// classes, O(K) a pair of classes. pairs_alike_sorted takes this way when
+// the band holds more pairs than the passes cost.
+std::int64_t pairs_alike_by_classes(std::span<const float> means, const PairLsd& lsd);
 
 // Two species, first < second, by their index in the means.
 using SpeciesPair = std::pair<std::size_t, std::size_t>;

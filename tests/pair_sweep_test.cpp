@@ -85,7 +85,7 @@ TEST(PairSweep, OneLsdCountsAndListsThePairsOfTheScan) {
   SeededRandom random(7);
   for (int design = 0; design < 3000; ++design) {
     const float lsd = kLsds[random.below(std::size(kLsds))];
-    const std::size_t n = random.below(design % 50 == 0 ? 400 : 40);
+    const std::size_t n = random.below(design % 50 == 0 ? 1200 : 40);
     const auto means = generated_means(random, n, lsd, design % 3 == 0);
     const std::string what = shown(means, lsd);
     const PairLsd one(lsd);
@@ -102,7 +102,7 @@ TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
   SeededRandom random(8);
   constexpr float kDeviations[] = {0.05f, 0.2f, 0.7f, 1.5f, 0.0f, kNaN, kInf};
   for (int design = 0; design < 3000; ++design) {
-    const std::size_t n = random.below(design % 50 == 0 ? 300 : 40);
+    const std::size_t n = random.below(design % 50 == 0 ? 1000 : 40);
     const std::uint32_t most = design % 4 == 0 ? 200 : 6;
     std::vector<std::int32_t> counts(n);
     for (auto& c : counts) c = static_cast<std::int32_t>(1 + random.below(most));
@@ -111,7 +111,9 @@ TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
     const PairLsd lsd(counts, q, deviation);
     const auto means = generated_means(random, n, 0.25f, design % 3 == 0);
     const std::string what = shown(means, deviation);
-    ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
+    const std::int64_t scan = pairs_alike(means, lsd);
+    ASSERT_EQ(pairs_alike_sorted(means, lsd), scan) << what;
+    ASSERT_EQ(pairs_alike_by_classes(means, lsd), scan) << what;
     const auto scanned = differing_pairs_by_scan(means, lsd);
     ASSERT_EQ(differing_pairs(means, lsd), scanned) << what;
     ASSERT_EQ(pairs_of_rows(means, lsd), scanned) << what;
@@ -188,7 +190,7 @@ TEST(NearestToLsd, NamesThePairOfTheScan) {
   SeededRandom random(10);
   for (int design = 0; design < 3000; ++design) {
     const float lsd = kLsds[random.below(std::size(kLsds))];
-    const std::size_t n = random.below(design % 50 == 0 ? 400 : 40);
+    const std::size_t n = random.below(design % 50 == 0 ? 1200 : 40);
     const auto means = generated_means(random, n, lsd, design % 3 == 0);
     const auto fast = nearest_to_lsd(means, lsd);
     const auto scan = nearest_to_lsd_by_scan(means, lsd);
@@ -210,7 +212,7 @@ TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
   constexpr double kLimits[] = {0.001, 0.01, 1.0};
   constexpr float kApart[] = {1.0f, 1.0005f, 0.9995f, 1.002f, 0.5f};
   for (int design = 0; design < 2000; ++design) {
-    const std::size_t n = random.below(design % 50 == 0 ? 300 : 30);
+    const std::size_t n = random.below(design % 50 == 0 ? 1000 : 30);
     std::vector<std::int32_t> counts(n);
     for (auto& c : counts) c = static_cast<std::int32_t>(1 + random.below(design % 5 == 0 ? 1 : 8));
     const PairLsd lsd(counts, 3.0f, design % 40 == 0 ? kNaN : 0.2f);
@@ -221,14 +223,16 @@ TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
       means[k] = means[j] + lsd(j, k) * kApart[random.below(std::size(kApart))];
     }
     const double limit = kLimits[random.below(std::size(kLimits))];
-    const auto fast = nearest_within(means, lsd, limit);
     const auto scan = nearest_within_by_scan(means, lsd, limit);
     const std::string what = shown(means, lsd.smallest()) + ", limit " + std::to_string(limit);
-    ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
-    if (!fast) continue;
-    EXPECT_EQ(fast->first, scan->first) << what;
-    EXPECT_EQ(fast->second, scan->second) << what;
-    EXPECT_EQ(fast->distance, scan->distance) << what;
+    for (const auto& fast :
+         {nearest_within(means, lsd, limit), nearest_within_by_classes(means, lsd, limit)}) {
+      ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+      if (!fast) continue;
+      EXPECT_EQ(fast->first, scan->first) << what;
+      EXPECT_EQ(fast->second, scan->second) << what;
+      EXPECT_EQ(fast->distance, scan->distance) << what;
+    }
   }
 }
 

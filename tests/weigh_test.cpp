@@ -256,6 +256,7 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"D\": 3.3333333,\n"
             "    \"single_precision_decides\": false,\n"
             "    \"D_in_double\": null,\n"
+            "    \"precision\": \"single\",\n"
             "    \"grade\": \"Discriminative character\",\n"
             "    \"WD\": 4.333333,\n"
             "    \"WA\": 2.666667,\n"
@@ -265,7 +266,8 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
                 "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
                 "    \"D\": 1.6666666,\n    \"single_precision_decides\": false,\n"
-                "    \"D_in_double\": null,\n    \"grade\": \"Aggregative character\",\n"
+                "    \"D_in_double\": null,\n    \"precision\": \"single\",\n"
+                "    \"grade\": \"Aggregative character\",\n"
                 "    \"WD\": 2.6666665,\n    \"WA\": 4.3333335,\n"),
       std::string::npos)
       << json;
@@ -656,7 +658,7 @@ TEST(Exports, CsvAndJsonHoldTheSameFieldsAndValues) {
   ASSERT_EQ(csv.size(), json.size() + 1);
   // JSON's records also carry the text table's mark of single precision,
   // which no CSV column holds.
-  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double"};
+  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double", "precision"};
   for (std::size_t r = 0; r < json.size(); ++r) {
     ASSERT_EQ(csv[r + 1].size() + json_only.size(), json[r].size());
     std::size_t k = 0;

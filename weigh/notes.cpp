@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "methods/continuous_analysis.h"
+#include "methods/design_limits.h"
+#include "methods/double_analysis.h"
 #include "methods/letter_groups.h"
 #include "methods/nearest_pair.h"
 #include "text/number_text.h"
@@ -105,72 +107,17 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
   return c;
 }
 
-namespace {
-
-// The analysis of variance in double precision, by two passes: each
-// species' mean, then the squared deviations from it.
-struct DoubleAnalysis {
-  std::vector<double> means;
-  double residual_mean_square = 0.0;
-};
-
-DoubleAnalysis double_analysis(std::span<const std::span<const float>> rows) {
-  DoubleAnalysis a;
-  double squares = 0.0;
-  std::size_t measurements = 0;
-  for (const std::span<const float> x : rows) {
-    double mean = 0.0;
-    for (const float v : x) mean += v;
-    mean /= static_cast<double>(x.size());
-    for (const float v : x) squares += (v - mean) * (v - mean);
-    a.means.push_back(mean);
-    measurements += x.size();
-  }
-  a.residual_mean_square = squares / static_cast<double>(measurements - rows.size());
-  return a;
-}
-
-// The pairs alike in double precision, each pair's least significant
-// difference q sqrt(ms / 2 (1/n_i + 1/n_j)): the means sorted, so that only
-// the pairs between the smallest and the largest difference are tested one
-// by one.
-std::int64_t double_pairs_alike(std::span<const std::span<const float>> rows,
-                                const DoubleAnalysis& a, double q) {
-  const auto lsd = [&](std::size_t i, std::size_t j) {
-    const double h =
-        1.0 / static_cast<double>(rows[i].size()) + 1.0 / static_cast<double>(rows[j].size());
-    return q * std::sqrt(a.residual_mean_square / 2.0 * h);
-  };
-  std::size_t fewest = rows[0].size(), most = rows[0].size();
-  for (const auto& x : rows) {
-    fewest = std::min(fewest, x.size());
-    most = std::max(most, x.size());
-  }
-  const double smallest = q * std::sqrt(a.residual_mean_square / static_cast<double>(most));
-  const double largest = q * std::sqrt(a.residual_mean_square / static_cast<double>(fewest));
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < a.means.size(); ++i) {
-    if (!std::isnan(a.means[i])) order.push_back(i);
-  }
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t x, std::size_t y) { return a.means[x] < a.means[y]; });
-  std::int64_t alike = 0;
-  for (std::size_t p = 0; p < order.size(); ++p) {
-    const double m = a.means[order[p]];
-    std::size_t r = p + 1;
-    while (r < order.size() && a.means[order[r]] - m <= smallest) ++r;  // surely alike
-    alike += static_cast<std::int64_t>(r - p - 1);
-    for (; r < order.size() && a.means[order[r]] - m <= largest; ++r) {
-      if (a.means[order[r]] - m <= lsd(order[p], order[r])) ++alike;
-    }
-  }
-  return alike;
-}
-
-}  // namespace
-
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method) {
-  const DoubleAnalysis a = double_analysis(method.rows);
+  const methods::DoubleDegree a = methods::double_degree(method.rows, w.q);
+  // Beyond the designs the dialogue can hold, the analysis in double
+  // precision is there to be asked for.
+  const bool beyond_dialogue =
+      method.rows.size() > static_cast<std::size_t>(methods::kMaxSpecies) ||
+      std::any_of(method.rows.begin(), method.rows.end(), [](std::span<const float> x) {
+        return x.size() > static_cast<std::size_t>(methods::kMaxSpecimens);
+      });
+  const std::string ask =
+      beyond_dialogue ? ": give --precision double for the analysis in double precision" : "";
   const double single = method.residual_mean_square;
   const double apart = a.residual_mean_square == 0.0
                            ? (single == 0.0 ? 0.0 : 1.0)
@@ -178,16 +125,18 @@ void precision_notes(CharacterWeight& w, const Study& study, const MethodResult&
   if (!(apart <= 0.01)) {  // a NaN or an infinity from overflow too
     w.notes.push_back("rounding-sensitive: residual mean square " + short_number(single) +
                       " in single precision, " + short_number(a.residual_mean_square) +
-                      " in double");
+                      " in double" + ask);
   }
-  const double k = static_cast<double>(method.rows.size());
-  const double alike = static_cast<double>(double_pairs_alike(method.rows, a, w.q));
-  const auto d_double = static_cast<float>(5.0 * (1.0 - 2.0 * alike / (k * (k - 1.0))));
+  const auto d_double = static_cast<float>(a.d);
   if (!(d_double == method.d) && !(std::isnan(d_double) && std::isnan(method.d))) {
     w.d_in_double = d_double;
-    w.notes.push_back("rounding-sensitive: in double precision D = " +
-                      text::fixed_text(d_double, 4));
+    w.notes.push_back(
+        "rounding-sensitive: in double precision D = " + text::fixed_text(d_double, 4) + ask);
   }
+  nearest_pair_note(w, study, method);
+}
+
+void nearest_pair_note(CharacterWeight& w, const Study& study, const MethodResult& method) {
   // The pair nearest its least significant difference.
   constexpr double kNear = 0.001;
   if (const auto pair = methods::nearest_within(method.means, method.lsd, kNear)) {

@@ -37,7 +37,9 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
 // the notes where it disagrees with the method's single precision: another
 // residual mean square (by more than 1%, or a NaN or infinity from
 // overflow), another D (set in `w.d_in_double`), or a pair of means within
-// 0.1% of its least significant difference.
+// 0.1% of its least significant difference. Beyond the designs the
+// dialogue holds (methods/design_limits.h), the notes of another residual
+// mean square and another D name --precision double.
 // `rows` are the measurements of the measured species, `means` the
 // method's means of them, `lsd` its least significant differences, and
 // `species` their indices into the study, for the names.
@@ -50,5 +52,9 @@ struct MethodResult {
   float d = 0.0f;
 };
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method);
+// Only the note of the pair within 0.1% of its least significant
+// difference: for an analysis in double precision, which has no other
+// precision to be checked against.
+void nearest_pair_note(CharacterWeight& w, const Study& study, const MethodResult& method);
 
 }  // namespace taxweight::datafile

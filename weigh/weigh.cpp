@@ -22,6 +22,7 @@
 
 #include "methods/continuous_analysis.h"
 #include "methods/discrete_analysis.h"
+#include "methods/double_analysis.h"
 #include "methods/letter_groups.h"
 #include "methods/pair_lsd.h"
 #include "methods/unequal_counts.h"
@@ -217,6 +218,38 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
   if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 
+// Every step in double precision (--precision double): the means, the sums
+// of squares, each pair's lsd, D and the weights, each kept in single
+// precision only to be shown. The letters and the pairs that differ compare
+// those means, under the method's lsd of the residual deviation of double
+// precision.
+void weigh_in_double(CharacterWeight& w, const Study& study, const Measured& m,
+                     const WeighOptions& options) {
+  const methods::DoubleDegree r = methods::double_degree(m.rows, w.q);
+  std::vector<float> means;
+  for (const double mean : r.means) means.push_back(static_cast<float>(mean));
+  w.precision = Precision::double_precision;
+  w.weighed = true;
+  w.d = static_cast<float>(r.d);
+  const methods::WeightsInDouble weights = methods::weights_in_double(r.d);
+  w.weights = weights.weights;
+  w.grade = weights.grade;
+  w.lsd_smallest = static_cast<float>(r.smallest_lsd);
+  w.lsd_largest = static_cast<float>(r.largest_lsd);
+  if (!w.unequal_counts()) w.lsd = w.lsd_smallest;
+  spread_means(w, m, means);
+  std::vector<std::int32_t> counts;
+  for (const std::span<const float> row : m.rows)
+    counts.push_back(static_cast<std::int32_t>(row.size()));
+  const auto mean_square = static_cast<float>(r.residual_mean_square);
+  const methods::PairLsd lsd =
+      w.unequal_counts()
+          ? methods::PairLsd(counts, w.q, static_cast<float>(std::sqrt(r.residual_mean_square)))
+          : methods::PairLsd(w.lsd);
+  nearest_pair_note(w, study, {m.rows, means, m.species, lsd, mean_square, w.d});
+  if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
+}
+
 CharacterWeight weigh_continuous(const Study& study, const Character& c,
                                  const WeighOptions& options, TableValues& table) {
   CharacterWeight w;
@@ -251,10 +284,12 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
     not_weighed(w, "the table value q cannot be computed: give --q");
     return w;
   }
-  if (!w.unequal_counts()) {
+  if (w.unequal_counts()) w.notes.insert(w.notes.begin(), specimen_range_note(m.fewest, m.most));
+  if (options.precision == Precision::double_precision) {
+    weigh_in_double(w, study, m, options);
+  } else if (!w.unequal_counts()) {
     weigh_balanced(w, study, m, options);
   } else {
-    w.notes.insert(w.notes.begin(), specimen_range_note(m.fewest, m.most));
     weigh_unbalanced(w, study, m, options);
   }
   return w;

@@ -23,6 +23,10 @@ struct WeighOptions {
   // the upper `alpha` point of the studentized range for its design.
   std::optional<float> fixed_q;
   double alpha = 0.05;
+  // The arithmetic of the measured characters: the method's single
+  // precision (the default, which keeps the dialogue's bits), or every step
+  // in double precision (--precision double).
+  Precision precision = Precision::single_precision;
   // Also the letter groups and the pairs that differ of every weighed
   // continuous character (for --pairs and the picture).
   bool comparisons = false;

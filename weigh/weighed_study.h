@@ -91,6 +91,10 @@ struct Comparisons {
   DifferingPairs differing;
 };
 
+// The arithmetic a measured character is weighed in: the method's single
+// precision, or every step in double precision (--precision double).
+enum class Precision { single_precision, double_precision };
+
 // One character, weighed or not.
 struct CharacterWeight {
   std::string name;
@@ -112,6 +116,10 @@ struct CharacterWeight {
   // Where single precision decides: the same analysis in double precision
   // gives another D, this one (NaN when it agrees, or was not computed).
   float d_in_double = std::numeric_limits<float>::quiet_NaN();
+  // The precision of its D, weights, means and lsd: double only for a
+  // measured character weighed with --precision double. The numbers are
+  // kept in single precision to be shown.
+  Precision precision = Precision::single_precision;
   // The reason it was not weighed, or remarks on a weighed one, in order.
   std::vector<std::string> notes;
 

@@ -21,7 +21,7 @@ constexpr NumberForm kInteger{NumberForm::integer};
 constexpr NumberForm kShortest{NumberForm::shortest};
 constexpr NumberForm fixed(int decimals) { return {NumberForm::fixed, decimals}; }
 
-const std::array<OutputField, 13> kFields = {{
+const std::array<OutputField, 14> kFields = {{
     {"character", "character", kText, kText, false, true, false, false,
      [](const CharacterWeight& c) { return FieldValue(c.name); }},
     {"kind", "kind", kText, kText, false, false, false, false,
@@ -48,6 +48,13 @@ const std::array<OutputField, 13> kFields = {{
     {"D_in_double", "", kShortest, kShortest, false, false, false, true,
      [](const CharacterWeight& c) {
        return single_precision_decides(c) ? FieldValue(c.d_in_double) : FieldValue();
+     }},
+    // The arithmetic of the D and the weights; none for a character not weighed.
+    {"precision", "", kText, kText, false, false, false, true,
+     [](const CharacterWeight& c) {
+       if (!c.weighed) return FieldValue();
+       return FieldValue(
+           std::string(c.precision == Precision::double_precision ? "double" : "single"));
      }},
     {"grade", "grade", kText, kText, false, false, false, false,
      [](const CharacterWeight& c) {
