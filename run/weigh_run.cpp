@@ -3,6 +3,7 @@
 
 #include "study/data_file_error.h"
 #include "study/file_head.h"
+#include "writers/exports.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
@@ -32,6 +33,9 @@ WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataIn
     for (const Warning& warning : study.warnings) {
       outcome.warnings.push_back(where(request.source, warning.line) +
                                  ": warning: " + warning.text);
+    }
+    for (const std::string& warning : export_warnings(request.format, weighed, request.write)) {
+      outcome.warnings.push_back(request.source + ": warning: " + warning);
     }
     outcome.all_weighed = weighed.all_weighed();
     outcome.read = true;
