@@ -1,11 +1,13 @@
 // One table of the options that another option makes useless.
 #include "app/option_checks.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
 #include "app/failure.h"
 #include "readers/readers.h"
+#include "writers/exports.h"
 #include "writers/writers.h"
 
 namespace taxweight::app {
@@ -27,6 +29,31 @@ struct NoEffect {
   std::string (*because)(const WeighCommand&);
 };
 
+// The formats of whole-number weights (writers/exports.h).
+bool whole_weights(const WeighCommand& command) {
+  return format(command) == OutputFormat::phylip_weights ||
+         format(command) == OutputFormat::raxml_weights || format(command) == OutputFormat::tnt;
+}
+
+// A number as short as it reads back: 10, 6.5.
+std::string text_of(double number) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// A scale whose highest weight has no symbol in pars's weights file.
+void check_weight_scale(const WeighCommand& command) {
+  const double scale = command.request.write.weight_scale;
+  if (format(command) != OutputFormat::phylip_weights ||
+      datafile::highest_whole_weight(scale) <= datafile::kHighestPhylipWeight) {
+    return;
+  }
+  throw UsageError("--weight-scale " + text_of(scale) + " gives weights up to " +
+                   std::to_string(datafile::highest_whole_weight(scale)) +
+                   ", and a PHYLIP weights file holds at most " +
+                   std::to_string(datafile::kHighestPhylipWeight));
+}
+
 // A table of only discrete characters has no q, no LSD and no pairs.
 std::string all_discrete(const WeighCommand& command) {
   return command.has("--discrete") ? "with --discrete" : "";
@@ -45,7 +72,13 @@ constexpr NoEffect kNoEffect[] = {
      }},
     {"--weights",
      [](const WeighCommand& c) -> std::string {
-       return format(c) == OutputFormat::nexus ? "" : "without --format nexus";
+       return format(c) == OutputFormat::nexus || whole_weights(c)
+                  ? ""
+                  : "without --format nexus, phylip-weights, raxml-weights or tnt";
+     }},
+    {"--weight-scale",
+     [](const WeighCommand& c) -> std::string {
+       return whole_weights(c) ? "" : "without --format phylip-weights, raxml-weights or tnt";
      }},
     {"--sort",
      [](const WeighCommand& c) -> std::string {
@@ -82,6 +115,7 @@ void check_weigh_options(const WeighCommand& command) {
     const std::string because = rule.because(command);
     if (!because.empty()) throw UsageError(std::string(rule.option) + " has no effect " + because);
   }
+  check_weight_scale(command);
   check_named(command, "--output", "-o", command.output_path);
   check_named(command, "--plot", "--plot", command.plot_path);
   check_named(command, "--answers", "--answers", command.answers_path);
