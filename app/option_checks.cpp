@@ -2,11 +2,14 @@
 // formats take which option comes from the table of formats.
 #include "app/option_checks.h"
 
+#include <charconv>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/failure.h"
 #include "readers/readers.h"
+#include "writers/exports.h"
 #include "writers/writers.h"
 
 namespace taxweight::app {
@@ -25,11 +28,14 @@ bool format_takes(const WeighCommand& command, datafile::TableOption option) {
 
 // "without --format nexus": the formats that take `option`.
 std::string without_its_formats(datafile::TableOption option) {
-  std::string formats;
+  std::vector<std::string_view> names;
   for (const datafile::TableFormat& format : datafile::table_formats()) {
-    if (!format.takes(option)) continue;
-    formats += formats.empty() ? "without --format " : " or ";
-    formats += format.name;
+    if (format.takes(option)) names.push_back(format.name);
+  }
+  std::string formats = "without --format ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) formats += i + 1 == names.size() ? " or " : ", ";
+    formats += names[i];
   }
   return formats;
 }
@@ -40,6 +46,25 @@ struct NoEffect {
   std::string_view option;
   std::string (*because)(const WeighCommand&);
 };
+
+// A number as short as it reads back: 10, 6.5.
+std::string text_of(double number) {
+  char digits[32];
+  return std::string(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+
+// A scale whose highest weight has no symbol in pars's weights file.
+void check_weight_scale(const WeighCommand& command) {
+  const double scale = command.request.write.weight_scale;
+  if (command.request.format != datafile::OutputFormat::phylip_weights ||
+      datafile::highest_whole_weight(scale) <= datafile::kHighestPhylipWeight) {
+    return;
+  }
+  throw UsageError("--weight-scale " + text_of(scale) + " gives weights up to " +
+                   std::to_string(datafile::highest_whole_weight(scale)) +
+                   ", and a PHYLIP weights file holds at most " +
+                   std::to_string(datafile::kHighestPhylipWeight));
+}
 
 // A table of only discrete characters has no q, no LSD and no pairs.
 std::string all_discrete(const WeighCommand& command) {
@@ -63,6 +88,12 @@ constexpr NoEffect kNoEffect[] = {
      [](const WeighCommand& c) -> std::string {
        return format_takes(c, TableOption::weights) ? ""
                                                     : without_its_formats(TableOption::weights);
+     }},
+    {"--weight-scale",
+     [](const WeighCommand& c) -> std::string {
+       return format_takes(c, TableOption::weight_scale)
+                  ? ""
+                  : without_its_formats(TableOption::weight_scale);
      }},
     {"--sort",
      [](const WeighCommand& c) -> std::string {
@@ -102,6 +133,7 @@ void check_weigh_options(const WeighCommand& command) {
     const std::string because = rule.because(command);
     if (!because.empty()) throw UsageError(std::string(rule.option) + " has no effect " + because);
   }
+  check_weight_scale(command);
   check_named(command, "--output", "-o", command.output_path);
   check_named(command, "--plot", "--plot", command.plot_path);
   check_named(command, "--answers", "--answers", command.answers_path);

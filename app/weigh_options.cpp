@@ -195,7 +195,10 @@ void add_table_options(CLI::App& weigh, WeighCommand& command) {
       .add_option("-o,--output", command.output_path,
                   "write the table to FILE instead of standard output")
       ->type_name("FILE");
-  choice_option(weigh, "--format", "FORMAT", "text (default), csv, json, or nexus (a WTSET)",
+  choice_option(weigh, "--format", "FORMAT",
+                "text (default), csv, json, nexus (a WTSET), or for programs of whole-number "
+                "weights phylip (the matrix), phylip-names (its key), phylip-weights (for pars), "
+                "raxml-weights (for RAxML -a) or tnt (ccode commands)",
                 format_choices(), command.request.format);
   choice_option(weigh, "--sort", "ORDER",
                 "rows of the text table and the picture: file (default) or weight, highest WD "
@@ -205,9 +208,17 @@ void add_table_options(CLI::App& weigh, WeighCommand& command) {
   weigh.add_flag("--pairs", write.pairs,
                  "add each continuous character's species means, letter groups and the pairs that "
                  "differ to the text and JSON tables");
-  choice_option(weigh, "--weights", "WEIGHTS", "the weights of --format nexus: wd (default) or wa",
+  choice_option(weigh, "--weights", "WEIGHTS",
+                "the weights of --format nexus, phylip-weights, raxml-weights and tnt: wd "
+                "(default) or wa",
                 {{"wd", datafile::WeightChoice::wd}, {"wa", datafile::WeightChoice::wa}},
                 write.weights);
+  weigh
+      .add_option("--weight-scale", write.weight_scale,
+                  "the whole-number weights are round(weight x K) (default 5)")
+      ->check(number_check<double>("K", "a number from 1 to 100",
+                                   [](double k) { return k >= 1 && k <= 100; }))
+      ->type_name("K");
   weigh.add_flag("--wide", write.wide, "keep long character names whole in the text table");
   weigh.add_flag("--decimal-comma", write.decimal_comma,
                  "CSV with ; between fields and decimal commas, for spreadsheets that want them");

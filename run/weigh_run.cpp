@@ -7,6 +7,7 @@
 
 #include "pool/worker_pool.h"
 #include "study/data_file_error.h"
+#include "writers/exports.h"
 
 namespace taxweight::datafile {
 
@@ -43,6 +44,9 @@ WeighRun::WeighRun(const WeighRequest& request, const Reader& reader, DataInput&
     }
     for (const Warning& warning : study_.warnings) {
       warnings_.push_back(where(request_.source, warning.line) + ": warning: " + warning.text);
+    }
+    for (const std::string& warning : export_warnings(request_.format, weighed_, request_.write)) {
+      warnings_.push_back(request_.source + ": warning: " + warning);
     }
     read_ = true;
   } catch (const DataFileError& error) {

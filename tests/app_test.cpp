@@ -106,7 +106,11 @@ TEST(CommandLine, ValuesOutsideTheirRangeAreRefused) {
   const std::string q = "--q: Q must be a finite number above 0, not ";
   const std::string alpha = "--alpha: ALPHA must be a number between 0 and 1, not ";
   const std::string jobs = "--jobs: N must be a whole number of at least 1, not ";
+  const std::string scale = "--weight-scale: K must be a number from 1 to 100, not ";
   expect_refused({
+      {{"weigh", "--weight-scale", "0.5", "--format", "tnt", kTable}, scale + "0.5"},
+      {{"weigh", "--weight-scale", "101", "--format", "tnt", kTable}, scale + "101"},
+      {{"weigh", "--weight-scale", "nan", "--format", "tnt", kTable}, scale + "nan"},
       {{"weigh", "--q", "-4.37", kTable}, q + "-4.37"},
       {{"weigh", "--q", "0", kTable}, q + "0"},
       {{"weigh", "--q", "-1", kTable}, q + "-1"},
@@ -135,9 +139,16 @@ TEST(CommandLine, AnOptionWithoutEffectIsAUsageErrorNamingBoth) {
       {{"weigh", "--pairs", "--format", "csv", kTable}, "--pairs has no effect with --format csv"},
       {{"weigh", "--pairs", "--format", "nexus", kTable},
        "--pairs has no effect with --format nexus"},
-      {{"weigh", "--weights", "wa", kTable}, "--weights has no effect without --format nexus"},
-      {{"weigh", "--weights", "wa", "--format", "csv", kTable},
-       "--weights has no effect without --format nexus"},
+      {{"weigh", "--weights", "wa", kTable},
+       "--weights has no effect without --format nexus, phylip-weights, raxml-weights or tnt"},
+      {{"weigh", "--weights", "wa", "--format", "phylip", kTable},
+       "--weights has no effect without --format nexus, phylip-weights, raxml-weights or tnt"},
+      {{"weigh", "--weight-scale", "2", "--format", "nexus", kTable},
+       "--weight-scale has no effect without --format phylip-weights, raxml-weights or tnt"},
+      // pars's weights file ends at Z, 35.
+      {{"weigh", "--weight-scale", "6", "--format", "phylip-weights", kTable},
+       "--weight-scale 6 gives weights up to 36, and a PHYLIP weights file holds at most 35"},
+
       {{"weigh", "--sort", "weight", "--format", "json", kTable},
        "--sort has no effect with --format json and no --plot"},
       {{"weigh", "--wide", "--format", "csv", kTable}, "--wide has no effect with --format csv"},
@@ -163,6 +174,9 @@ TEST(CommandLine, OptionsThatWorkTogetherAreAccepted) {
       {"--continuous", "--q", "4", "--pairs"},
       {"--pairs", "--format", "json"},
       {"--weights", "wa", "--format", "nexus"},
+      {"--weights", "wa", "--format", "tnt", "--weight-scale", "2.5"},
+      {"--weight-scale", "5.9", "--format", "phylip-weights"},
+      {"--weight-scale", "100", "--format", "raxml-weights"},
       {"--sort", "weight"},
       {"--sort", "weight", "--format", "csv", "--plot", "chart.svg"},
       {"--wide", "--format", "text"},

@@ -553,8 +553,12 @@ TEST(Exports, TheModerateGradeHasOneBlankInEveryFormat) {
   study.characters[1] = weighed_record("hairs", CharacterKind::discrete, 3.0f);
   ASSERT_EQ(study.characters[1].grade, 2);
   for (const TableFormat& format : table_formats()) {
+    // No grade in a WTSET or the exports for whole-number weights.
+    const OutputFormat tables[] = {OutputFormat::text, OutputFormat::csv, OutputFormat::json};
+    if (std::find(std::begin(tables), std::end(tables), format.format) == std::end(tables)) {
+      continue;
+    }
     const std::string out = written(format.write, study);
-    if (format.format == OutputFormat::nexus) continue;  // no grade in a WTSET
     EXPECT_NE(out.find("Moderate character"), std::string::npos) << format.name;
     EXPECT_EQ(out.find("Moderate  character"), std::string::npos) << format.name;
   }

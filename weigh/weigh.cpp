@@ -74,6 +74,8 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::discrete;
+  w.eliminated = c.eliminated;
+  w.column = discrete_column(c.discrete, study.species.size());
   std::vector<std::int32_t> counts(c.discrete.states.size(), 0);
   for (const std::int32_t state : c.discrete.state_of) {
     if (DiscreteData::coded(state)) ++counts[static_cast<std::size_t>(state)];
@@ -255,6 +257,7 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::continuous;
+  w.eliminated = c.eliminated;
   const std::size_t species = study.species.size();
   w.counts.resize(species);
   for (std::size_t j = 0; j < species; ++j) {

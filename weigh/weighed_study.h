@@ -95,6 +95,21 @@ struct Comparisons {
 // precision, or every step in double precision (--precision double).
 enum class Precision { single_precision, double_precision };
 
+// The matrix column of a discrete character, as the exports that carry the
+// matrix write it: the states that some species of the study shows, in the
+// order of the study, and each species' cell, one byte each. Kept for a
+// character of at most kMostStates such states, more than any program that
+// reads the exports takes; a character with more, or whose data the reader
+// could not give, keeps an empty column.
+struct DiscreteColumn {
+  static constexpr std::size_t kMostStates = 127;
+  std::vector<std::string> states;
+  // One entry per species of the study: an index into `states`, or the
+  // negative code of DiscreteData that says why the species has none.
+  std::vector<std::int8_t> cells;
+  bool empty() const { return cells.empty(); }
+};
+
 // One character, weighed or not.
 struct CharacterWeight {
   std::string name;
@@ -113,6 +128,8 @@ struct CharacterWeight {
   int grade = -1;  // entry of methods::kGrades, or -1 for none
   // Species of the study the character leaves out (no state, no measurement).
   std::int32_t left_out = 0;
+  // Left out of the analysis by the file itself (Character::eliminated).
+  bool eliminated = false;
   // Where single precision decides: the same analysis in double precision
   // gives another D, this one (NaN when it agrees, or was not computed).
   float d_in_double = std::numeric_limits<float>::quiet_NaN();
@@ -136,6 +153,9 @@ struct CharacterWeight {
   // With WeighOptions::comparisons.
   std::optional<Comparisons> comparisons;
 
+  // A discrete character's column of the matrix.
+  DiscreteColumn column;
+
   // Whether the species have different numbers of specimens (a continuous
   // character weighed by the Tukey-Kramer form of the test).
   bool unequal_counts() const { return specimens == kUnequalCounts; }
@@ -152,6 +172,9 @@ struct WeighedStudy {
 
   bool all_weighed() const;
 };
+
+// The column of `data` for a study of `species` species.
+DiscreteColumn discrete_column(const DiscreteData& data, std::size_t species);
 
 // The notes of a character as one line, separated by "; ".
 std::string joined_notes(const CharacterWeight& character);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "writers/exports.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
@@ -17,12 +18,25 @@ constexpr unsigned takes(std::initializer_list<TableOption> options) {
   return all;
 }
 
-constexpr std::array<TableFormat, 4> kFormats = {{
+// A writer of a whole text, small beside the study, to the sink.
+template <std::string (*make)(const WeighedStudy&, const WriteOptions&)>
+void whole(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink) {
+  sink.write(make(study, options));
+}
+
+constexpr unsigned kWholeWeights = takes({TableOption::weights, TableOption::weight_scale});
+
+constexpr std::array<TableFormat, 9> kFormats = {{
     {"text", OutputFormat::text, text_table,
      takes({TableOption::pairs, TableOption::sort, TableOption::wide})},
     {"csv", OutputFormat::csv, csv_table, takes({TableOption::decimal_comma})},
     {"json", OutputFormat::json, json_table, takes({TableOption::pairs})},
     {"nexus", OutputFormat::nexus, nexus_weights, takes({TableOption::weights})},
+    {"phylip", OutputFormat::phylip, whole<phylip_matrix>, 0},
+    {"phylip-names", OutputFormat::phylip_names, whole<phylip_name_key>, 0},
+    {"phylip-weights", OutputFormat::phylip_weights, whole<phylip_weights>, kWholeWeights},
+    {"raxml-weights", OutputFormat::raxml_weights, whole<raxml_weights>, kWholeWeights},
+    {"tnt", OutputFormat::tnt, whole<tnt_script>, kWholeWeights},
 }};
 
 }  // namespace

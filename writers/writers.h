@@ -58,6 +58,7 @@ enum class TableOption : unsigned {
   sort = 1u << 2,           // --sort: the rows by weight
   decimal_comma = 1u << 3,  // --decimal-comma
   wide = 1u << 4,           // --wide: long labels kept whole
+  weight_scale = 1u << 5,   // --weight-scale: whole-number weights round(W x K)
 };
 
 // The formats of the table, by name: one list for the command line, its
