@@ -383,8 +383,15 @@ signals)
     return "$status"
   }
   # From the terminal, the system, a batch system's limits (SIGXCPU at
-  # ulimit -t), other programs, an abort.
-  for signal in INT TERM HUP QUIT XCPU USR1 USR2 ALRM VTALRM PROF ABRT RTMIN; do
+  # ulimit -t), other programs, an abort. Under a processor's emulator the
+  # signals that dump core are reported by the emulator itself on standard
+  # error, and the real-time ones are its own: those run natively only.
+  signals=(INT TERM HUP QUIT XCPU USR1 USR2 ALRM VTALRM PROF ABRT RTMIN)
+  if [ ${#emulator[@]} -gt 0 ]; then
+    signals=(INT TERM HUP XCPU USR1 USR2 ALRM VTALRM PROF)
+    echo "under ${emulator[0]}: SIGQUIT, SIGABRT and SIGRTMIN are left to the native builds"
+  fi
+  for signal in "${signals[@]}"; do
     old_outputs
     interrupted_run "$signal"
     status=$?
