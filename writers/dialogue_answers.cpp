@@ -55,7 +55,7 @@ std::string answer_obstacle(const Study& study, const Character& c, const Charac
   }
   // The dialogue measures every species, each the same number of times.
   if (w.left_out > 0) return "not every species measured";
-  if (w.specimens < 0) return "specimens per species differ";
+  if (w.unequal_counts()) return "specimens per species differ";
   if (w.specimens > methods::kMaxSpecimens) {
     return beyond(methods::kMaxSpecimens, " specimens");
   }

@@ -44,7 +44,7 @@ Json weight_record(const CharacterWeight& c) {
 // The least significant difference, or the smallest and largest when each
 // pair has its own (the Tukey-Kramer form, unequal counts).
 void add_lsd(Json& record, const CharacterWeight& c) {
-  const bool unequal = c.specimens < 0;
+  const bool unequal = c.unequal_counts();
   record["lsd"] = number_or_null(!unequal, c.lsd);
   if (unequal) {
     record["lsd_smallest"] = number_or_null(true, c.lsd_smallest);
@@ -60,7 +60,7 @@ Json means_of(const WeighedStudy& study, const CharacterWeight& c) {
   for (const std::size_t j : species_by_mean(study, compared)) {
     Json species = Json::object();
     species["species"] = study.species[j];
-    if (c.specimens < 0) species["specimens"] = j < c.counts.size() ? Json(c.counts[j]) : Json();
+    if (c.unequal_counts()) species["specimens"] = j < c.counts.size() ? Json(c.counts[j]) : Json();
     species["mean"] = number_or_null(j < c.means.size(), j < c.means.size() ? c.means[j] : 0.0f);
     species["letters"] = compared.letters.empty() ? Json(nullptr) : Json(compared.letters[j]);
     means.push_back(std::move(species));

@@ -36,7 +36,7 @@ const std::array<OutputField, 14> kFields = {{
      }},
     {"specimens", "states/specimens", kInteger, kInteger, false, false, false, false,
      [](const CharacterWeight& c) {
-       return continuous(c) && c.specimens >= 0 ? FieldValue(c.specimens) : FieldValue();
+       return continuous(c) && !c.unequal_counts() ? FieldValue(c.specimens) : FieldValue();
      }},
     {"q", "q", kShortest, kShortest, true, false, false, false,
      [](const CharacterWeight& c) { return continuous(c) ? weighed_float(c, c.q) : FieldValue(); }},

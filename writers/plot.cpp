@@ -203,11 +203,6 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
 
 // ---- The panels of the measured characters -----------------------------------
 
-// Specimens per species differ: each pair has its own least significant
-// difference (the Tukey-Kramer form), which no single interval per species
-// shows.
-bool unequal_counts(const CharacterWeight& c) { return c.specimens < 0; }
-
 // The range of values a panel spans: the finite means, with half an LSD on
 // each side when the intervals are drawn, and a margin.
 struct Scale {
@@ -241,7 +236,7 @@ Scale panel_scale(const CharacterWeight& c, double half, double x0) {
 void panel_heading(Canvas& canvas, const CharacterWeight& c, double top) {
   std::string heading = c.name + ": species means, least significant difference of the Tukey test ";
   std::vector<std::string> caption;
-  if (unequal_counts(c)) {
+  if (c.unequal_counts()) {
     heading +=
         "from " + text::readable_text(c.lsd_smallest) + " to " + text::readable_text(c.lsd_largest);
     caption = {
@@ -296,7 +291,7 @@ void panel_row(Canvas& canvas, const WeighedStudy& study, const CharacterWeight&
                const Scale& s, double half, const PanelColumns& at, double y) {
   name_label(canvas, s.x0 - 8, y + 13, study.species[j]);
   const float mean = c.means[j];
-  const bool counted = unequal_counts(c) && j < c.counts.size();
+  const bool counted = c.unequal_counts() && j < c.counts.size();
   const std::string n = counted ? "n = " + std::to_string(c.counts[j]) : std::string();
   if (!std::isfinite(mean)) {
     text(canvas, s.x0 + 6, y + 13, "left out", 11, {{"font-style", "italic"}, {"fill", kQuiet}});
@@ -326,7 +321,7 @@ void panel_row(Canvas& canvas, const WeighedStudy& study, const CharacterWeight&
 
 void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) {
   const double top = canvas.height + 30;
-  const double half = !unequal_counts(c) && std::isfinite(c.lsd) && c.lsd > 0 ? c.lsd / 2.0 : 0.0;
+  const double half = !c.unequal_counts() && std::isfinite(c.lsd) && c.lsd > 0 ? c.lsd / 2.0 : 0.0;
   const Scale s = panel_scale(c, half, label_width(study.species));
   panel_heading(canvas, c, top);
   const Comparisons& compared = *c.comparisons;
@@ -345,7 +340,7 @@ void panel(Canvas& canvas, const WeighedStudy& study, const CharacterWeight& c) 
   const double bottom = first + kPanelRow * static_cast<double>(study.species.size()) + 4;
   panel_axis(canvas, s, bottom);
   canvas.widen(
-      (unequal_counts(c) ? at.count + kSmallWidth * 10 : at.letters + kCharWidth * letters) + 24);
+      (c.unequal_counts() ? at.count + kSmallWidth * 10 : at.letters + kCharWidth * letters) + 24);
   canvas.height = bottom + 30;
 }
 

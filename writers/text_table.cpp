@@ -113,7 +113,7 @@ std::string double_footer(const CharacterWeight& c, const WriteOptions& options)
 // or the range of them when each pair has its own.
 std::string pair_heading(const CharacterWeight& c, const WriteOptions& options) {
   const std::string name = shown(c.name, options);
-  if (c.specimens < 0) {
+  if (c.unequal_counts()) {
     return name +
            ": each pair has its own least significant difference of the Tukey test (the "
            "Tukey-Kramer form), from " +
@@ -127,7 +127,7 @@ std::string pair_heading(const CharacterWeight& c, const WriteOptions& options) 
 std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
                         const WriteOptions& options) {
   const Comparisons& compared = *c.comparisons;
-  const bool counts = c.specimens < 0;
+  const bool counts = c.unequal_counts();
   const bool letters = !compared.letters.empty();
   std::vector<std::string> header = {"species"};
   if (counts) header.push_back("specimens");
