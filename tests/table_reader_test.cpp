@@ -170,9 +170,10 @@ TEST(TableFixtures, OneRowPerSpeciesTabSeparatedKeepsStatesAndRefusesMeasurement
   expect_discrete(study.characters[0], "elytra colour", {"green", "bronze", "black"}, {0, 1, 0, 2});
   expect_discrete(study.characters[1], "antennal segments", {"11", "10"}, {0, 0, kOut, 1});
   EXPECT_EQ(study.characters[2].name, "pronotum length (mm)");
-  EXPECT_EQ(study.characters[2].unreadable,
-            "measurements, one row a species: not weighed (give a row for each specimen to weigh "
-            "it as continuous, or --discrete 4 to take each value as a state)");
+  EXPECT_EQ(
+      study.characters[2].unreadable,
+      "measurements, one row a species: not weighed (give a row for each specimen to weigh "
+      "it as continuous, or --discrete 'pronotum length (mm)' to take each value as a state)");
   expect_warnings(
       study, {{1, "every species has one row: measured characters need one row per specimen"}});
   // As the note says, --discrete makes its values states.
@@ -384,7 +385,8 @@ TEST(ShapeFixtures, SpeciesMeans) {
   ASSERT_EQ(study.characters.size(), 3u);
   expect_not_weighed(study.characters[0], "forewing length mean (mm)",
                      "measurements, one row a species: not weighed (give a row for each specimen "
-                     "to weigh it as continuous, or --discrete 2 to take each value as a state)");
+                     "to weigh it as continuous, or --discrete 'forewing length mean (mm)' to take "
+                     "each value as a state)");
   expect_discrete(study.characters[1], "scutellar spots", {"2", "0", "4"}, {0, 1, 1, 2});
   expect_discrete(study.characters[2], "colour", {"brown", "black"}, {0, 1, 1, 0});
   expect_warnings(
@@ -405,7 +407,7 @@ TEST(ShapeFixtures, PresenceCodesAreACodedCharacter) {
   EXPECT_EQ(study.characters[0].kind, CharacterKind::continuous);
   expect_discrete(study.characters[1], "tibial spur", {"1", "0"}, {0, 0, 1},
                   {"read as a coded character: whole numbers, the same within each species "
-                   "(--continuous 3 weighs them as measurements)"});
+                   "(--continuous 'tibial spur' weighs them as measurements)"});
   const datafile::WeighedStudy weighed = datafile::weigh_study(study, {});
   EXPECT_NEAR(weighed.characters[1].d, 5.0 * (3.0 - 2.0 * std::sqrt(2.0)), 1e-5);
   TableOptions measured;

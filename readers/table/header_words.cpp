@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <optional>
 
 #include "readers/table/cells.h"
 #include "text/name_text.h"
@@ -110,16 +111,29 @@ bool names_identifier(std::string_view header) {
   return object || (numbered && number);
 }
 
+std::optional<std::string> shell_word(std::string_view value) {
+  if (value.empty() || value.find_first_of("'\n\r") != std::string_view::npos) return {};
+  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+    return is_letter_or_digit(c) ||
+           std::string_view("_-./:+%@=^,").find(c) != std::string_view::npos;
+  });
+  std::string word;
+  if (!plain) word += '\'';
+  word.append(value);
+  if (!plain) word += '\'';
+  return word;
+}
+
 std::string column_for_option(const std::vector<std::string>& names, std::size_t field) {
   const std::string& name = names[field];
-  constexpr std::size_t kPlain = 30;
-  const bool plain =
-      !name.empty() && name.size() <= kPlain && std::all_of(name.begin(), name.end(), [](char c) {
-        return is_letter_or_digit(c) || c == '_' || c == '-' || c == '.';
-      });
-  if (plain && std::find(names.begin(), names.end(), name) - names.begin() ==
-                   static_cast<std::ptrdiff_t>(field)) {
-    return name;
+  constexpr std::size_t kShort = 30;
+  // A name that a column list can hold, and that names this column first.
+  const bool usable = name.size() <= kShort && name.find(',') == std::string::npos &&
+                      !name.starts_with('-') &&
+                      std::find(names.begin(), names.end(), name) - names.begin() ==
+                          static_cast<std::ptrdiff_t>(field);
+  if (usable) {
+    if (std::optional<std::string> word = shell_word(name)) return *word;
   }
   const std::string number = std::to_string(field + 1);
   if (std::find(names.begin(), names.end(), number) == names.end()) return number;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,11 @@ bool names_identifier(std::string_view header);
 
 // `text` begins with `prefix`, in any letter case of ASCII.
 bool begins_with(std::string_view text, std::string_view prefix);
+
+// `value` as one word of a shell's command line: as it is when it needs no
+// quotes, else in single quotes; nothing for a value that holds a quote or
+// a line end.
+std::optional<std::string> shell_word(std::string_view value);
 
 // A column as a mend names it on the command line: its header when that is
 // short and plain, else its number.

@@ -8,42 +8,10 @@
 #include <vector>
 
 #include "readers/table/cells.h"
+#include "readers/table/header_words.h"
 #include "text/name_text.h"
 
 namespace taxweight::datafile::table {
-
-namespace {
-
-// `value` as one word of a shell command line, in single quotes unless it
-// needs none; nothing for a value that holds a quote or a line end.
-std::optional<std::string> command_word(std::string_view value) {
-  if (value.empty() || value.find_first_of("'\n\r") != std::string_view::npos) return {};
-  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("_-./:+%@=^,").find(c) != std::string_view::npos;
-  });
-  std::string word;
-  if (!plain) word += '\'';
-  word.append(value);
-  if (!plain) word += '\'';
-  return word;
-}
-
-// The column as --continuous names it: its header cell when that names it
-// first, else its number.
-std::optional<std::string> column_word(const TableData& data, std::size_t field) {
-  const auto first = std::find(data.names.begin(), data.names.end(), data.names[field]);
-  const std::string& name = data.names[field];
-  const bool first_named = static_cast<std::size_t>(first - data.names.begin()) == field;
-  if (first_named && name.find(',') == std::string::npos && !name.starts_with('-')) {
-    if (auto word = command_word(name)) return word;
-  }
-  const std::string number = std::to_string(field + 1);
-  if (std::find(data.names.begin(), data.names.end(), number) != data.names.end()) return {};
-  return number;
-}
-
-}  // namespace
 
 std::string not_numbers_note(const Column& column, const TableData& data) {
   constexpr std::size_t kNamed = 3;  // texts the note names
@@ -75,8 +43,8 @@ std::string not_numbers_note(const Column& column, const TableData& data) {
       if (!tokens.empty()) tokens += ',';
       tokens.append(text);
     }
-    const std::optional<std::string> missing = listed ? command_word(tokens) : std::nullopt;
-    const std::optional<std::string> named = column_word(data, column.field);
+    const std::optional<std::string> missing = listed ? shell_word(tokens) : std::nullopt;
+    const std::optional<std::string> named = column_for_option(data.names, column.field);
     if (missing) {
       note += ": if " + std::string(texts.size() == 1 ? "it marks" : "they mark") +
               " no measurement, give --missing " + *missing;
