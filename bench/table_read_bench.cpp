@@ -41,8 +41,8 @@
 
 #include "readers/table/table_reader.h"
 #include "study/byte_source.h"
+#include "tests/readers/table_inputs.h"
 #include "tests/support/seeded_random.h"
-#include "tests/table_inputs.h"
 
 namespace {
 

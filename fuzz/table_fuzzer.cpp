@@ -21,7 +21,7 @@
 #include "readers/table/cells.h"
 #include "readers/table/scan.h"
 #include "study/data_file_error.h"
-#include "tests/table_inputs.h"
+#include "tests/readers/table_inputs.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "readers/table/scan.h"
 #include "readers/table/table_reader.h"
 #include "study/data_file_error.h"
+#include "tests/readers/table_inputs.h"
 #include "tests/support/seeded_random.h"
-#include "tests/table_inputs.h"
 #include "weigh/weigh.h"
 
 namespace taxweight {

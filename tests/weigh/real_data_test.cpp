@@ -15,7 +15,7 @@
 
 #include "readers/table/table_reader.h"
 #include "study/byte_source.h"
-#include "tests/table_inputs.h"
+#include "tests/readers/table_inputs.h"
 #include "weigh/weigh.h"
 
 namespace taxweight::datafile {

@@ -1,5 +1,5 @@
 // NEXUS text read by NCL as a program that takes up our weight sets would.
-#include "tests/ncl_read_back.h"
+#include "tests/writers/ncl_read_back.h"
 
 #include <ncl.h>
 #include <nxspublicblocks.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/ncl_read_back.h"
 #include "tests/support/written.h"
+#include "tests/writers/ncl_read_back.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
