@@ -1,4 +1,5 @@
 // Command-line parsing with CLI11: argv into the plain record of a command.
+// Tested in tests/app/app_test.cpp.
 #include "app/command_line.h"
 
 #include <CLI/CLI.hpp>

@@ -1,6 +1,7 @@
 // The two ways a command stops early, each one line on standard error with
 // status 2: a file that cannot be used or written, and a command line that
 // cannot be (the line then points to --help).
+// Tested in tests/app/app_test.cpp.
 #pragma once
 
 #include <stdexcept>

@@ -1,4 +1,5 @@
 // Files told apart by device and inode, or by their resolved path.
+// Tested in tests/app/app_test.cpp, tests/output_safety.sh.
 #include "app/file_identity.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 // The data file opened read-only.
+// Tested in tests/app/app_test.cpp, tests/weigh_cases/.
 #include "app/input_file.h"
 
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // taxweight: weights of taxonomic characters. Without arguments, the
 // dialogue on the console; with arguments, the command line (taxweight weigh
 // FILE, --help, --version).
+// Tested in tests/transcripts/, tests/weigh_cases/, tests/stream_faults.sh.
 #include <csignal>
 #include <exception>
 #include <new>

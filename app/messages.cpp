@@ -1,4 +1,5 @@
 // Messages on standard error, and the last check of standard output.
+// Tested in tests/app/app_test.cpp.
 #include "app/messages.h"
 
 #include <cstring>

@@ -1,5 +1,6 @@
 // One table of the options that another option makes useless; which
 // formats take which option comes from the table of formats.
+// Tested in tests/app/app_test.cpp.
 #include "app/option_checks.h"
 
 #include <charconv>

@@ -1,4 +1,5 @@
 // The progress line of a long run.
+// Tested in tests/app/app_test.cpp.
 #include "app/progress_line.h"
 
 #include <cstdlib>

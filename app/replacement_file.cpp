@@ -1,4 +1,5 @@
 // Temporary file, fsync, rename.
+// Tested in tests/app/app_test.cpp.
 #include "app/replacement_file.h"
 
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 // Closed standard descriptors held by /dev/null.
+// Tested in tests/stream_faults.sh.
 #include "app/standard_streams.h"
 
 #include <fcntl.h>

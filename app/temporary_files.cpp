@@ -1,6 +1,7 @@
 // A fixed table of paths that a signal handler can read without a lock: a
 // slot's path is complete before the slot is marked in use, and the handler
 // calls nothing but unlink, sigaction and raise.
+// Tested in tests/output_safety.sh.
 #include "app/temporary_files.h"
 
 #include <limits.h>

@@ -1,4 +1,5 @@
 // Control characters shown as escapes, by the rule of the text table's names.
+// Tested in tests/app/app_test.cpp.
 #include "app/terminal_text.h"
 
 #include "text/name_text.h"

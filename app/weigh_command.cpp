@@ -2,6 +2,7 @@
 // streamed into temporary files, the one for standard output after them,
 // and only then the files put in place, so that a run that fails changes
 // no file.
+// Tested in tests/app/app_test.cpp, tests/weigh_cases/, tests/output_safety.sh.
 #include "app/weigh_command.h"
 
 #include <memory>

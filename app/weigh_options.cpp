@@ -1,5 +1,6 @@
 // The weigh command's options with CLI11: each one's text in --help, its
 // check, and the field of the request it fills.
+// Tested in tests/app/app_test.cpp, tests/manual_options.sh.
 #include "app/weigh_options.h"
 
 #include <sched.h>

@@ -1,5 +1,6 @@
 // The outputs of a run, and the checks that keep them off the data file and
 // off each other.
+// Tested in tests/app/app_test.cpp, tests/output_safety.sh.
 #include "app/weigh_outputs.h"
 
 #include "app/failure.h"

@@ -7,6 +7,7 @@
 // magnitude for integers and repeat counts, the first 20 bytes of a text, and
 // for a real enough significant digits to round it correctly plus one sticky
 // digit, with its decimal exponent kept in 64 bits.
+// Tested in tests/console/answer_reader_test.cpp, tests/weighting/hostile_input_test.cpp.
 #include "console/answer_reader.h"
 
 #include <algorithm>

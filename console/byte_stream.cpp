@@ -1,4 +1,6 @@
 // POSIX descriptors as byte sources and sinks.
+// Tested in tests/console/byte_stream_test.cpp, tests/weighting/dialogue_test.cpp,
+// tests/weighting/out_of_memory_test.cpp.
 #include "console/byte_stream.h"
 
 #include <cerrno>

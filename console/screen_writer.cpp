@@ -1,4 +1,5 @@
 // Field rendering and line output of the console.
+// Tested in tests/console/screen_writer_test.cpp.
 #include "console/screen_writer.h"
 
 #include <bit>

@@ -1,4 +1,5 @@
 // The steps both forms of the analysis of variance share.
+// Tested in tests/methods/methods_test.cpp.
 #include "methods/anova_steps.h"
 
 #include <cassert>

@@ -4,6 +4,7 @@
 // alike are then counted by two pointers over each class's sorted means, in
 // O(K) a pair of classes, however many pairs lie between the smallest and
 // the largest lsd.
+// Tested in tests/methods/pair_sweep_test.cpp.
 #pragma once
 
 #include <algorithm>

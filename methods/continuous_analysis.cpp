@@ -5,6 +5,9 @@
 // single-precision operands and rounded to single precision when stored.
 // Degenerate designs give infinities and NaN, never a stop: with one specimen
 // per species the residual mean square is 0/0, no pair counts, and D = 5.
+// Tested in tests/methods/letter_groups_test.cpp, tests/methods/methods_test.cpp,
+// tests/methods/pair_sweep_test.cpp, tests/methods/unequal_counts_test.cpp,
+// tests/sweep/sweep_adapter.cpp.
 #include "methods/continuous_analysis.h"
 
 #include <cassert>

@@ -1,5 +1,6 @@
 // The degree of a discrete character from the geometric mean of the species
 // per state, in the order and precision of the method.
+// Tested in tests/methods/methods_test.cpp, tests/sweep/sweep_adapter.cpp.
 #include "methods/discrete_analysis.h"
 
 #include <cassert>

@@ -1,4 +1,5 @@
 // The analysis of a measured character in double precision.
+// Tested in tests/weigh/precision_test.cpp.
 #include "methods/double_analysis.h"
 
 #include <algorithm>

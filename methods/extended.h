@@ -12,6 +12,7 @@
 // memory, and the compiler may skip that store. The build moves float and
 // double to SSE2 on such targets; the conversions here round through memory
 // all the same, so that no build depends on the flags alone.
+// Tested in tests/methods/extended_test.cpp, tests/methods/soft_extended_test.cpp.
 #pragma once
 
 #include <bit>

@@ -1,4 +1,5 @@
 // The weights and the grade of a character.
+// Tested in tests/methods/methods_test.cpp, tests/sweep/sweep_adapter.cpp.
 #include "methods/grade_report.h"
 
 #include "methods/extended.h"

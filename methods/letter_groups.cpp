@@ -1,4 +1,5 @@
 // The compact letter display of a Tukey test.
+// Tested in tests/methods/letter_groups_test.cpp, tests/weigh/weigh_notes_test.cpp.
 #include "methods/letter_groups.h"
 
 #include <algorithm>

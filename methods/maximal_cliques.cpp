@@ -16,6 +16,7 @@
 // all other candidates belong to every maximal group here and join R at
 // once; the pivot (largest count) leaves only the candidates it is not
 // alike with to branch on.
+// Tested in tests/methods/letter_groups_test.cpp.
 #include "methods/maximal_cliques.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 // The method's comparison of two means, and the count of pairs alike by
 // testing every pair.
+// Tested in tests/methods/letter_groups_test.cpp, tests/methods/pair_sweep_test.cpp,
+// tests/methods/unequal_counts_test.cpp.
 #include "methods/means_alike.h"
 
 #include "methods/extended.h"

@@ -8,6 +8,7 @@
 // side of a. The least distance over all pairs is the least of those
 // candidates; the pair the scan names is then the first species (by index)
 // with a partner of higher index in its runs, found with a range maximum.
+// Tested in tests/methods/pair_sweep_test.cpp.
 #include "methods/nearest_pair.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // The least significant difference of each pair of species.
+// Tested in tests/methods/letter_groups_test.cpp, tests/methods/pair_sweep_test.cpp,
+// tests/methods/unequal_counts_test.cpp.
 #include "methods/pair_lsd.h"
 
 #include <algorithm>

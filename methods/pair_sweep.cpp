@@ -1,5 +1,6 @@
 // The pairs alike and the pairs that differ, by the sorted sweep and by the
 // all-pairs scan.
+// Tested in tests/methods/pair_sweep_test.cpp.
 #include "methods/pair_sweep.h"
 
 #include <algorithm>

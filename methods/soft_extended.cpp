@@ -1,4 +1,5 @@
 // Double-extended arithmetic in software, rounded once per operation as the x87 does.
+// Tested in tests/methods/soft_extended_test.cpp.
 #include "methods/soft_extended.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The species means in the orders the pair sweeps and the letters walk them.
+// Tested in tests/methods/pair_sweep_test.cpp.
 #include "methods/sorted_means.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The sweep over sorted means that settles most pairs without a test; the
 // pair sweeps and the graph of the letters share it.
+// Tested in tests/methods/pair_sweep_test.cpp, tests/methods/letter_groups_test.cpp.
 #pragma once
 
 #include <algorithm>

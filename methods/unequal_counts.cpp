@@ -5,6 +5,7 @@
 // where that method has the common one. Degenerate designs give infinities
 // and NaN, never a stop: with one specimen per species the residual mean
 // square is 0/0, no pair counts, and D = 5.
+// Tested in tests/methods/unequal_counts_test.cpp.
 #include "methods/unequal_counts.h"
 
 #include <cassert>

@@ -1,6 +1,7 @@
 // One lock over the tasks of a run: a task is a piece of about 64 KiB of
 // lines, a character, or a column down a region of the table, so it costs
 // far more than taking the lock for it.
+// Tested in tests/pool/worker_pool_test.cpp.
 #include "pool/worker_pool.h"
 
 #include <new>

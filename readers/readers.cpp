@@ -1,4 +1,5 @@
 // The table of readers.
+// Tested in tests/readers/readers_test.cpp.
 #include "readers/readers.h"
 
 #include <algorithm>

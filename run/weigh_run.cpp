@@ -1,4 +1,5 @@
 // The weigh command's road: read, weigh, write.
+// Tested in tests/run/agreement_test.cpp.
 #include "run/weigh_run.h"
 
 #include <algorithm>

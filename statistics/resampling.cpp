@@ -1,4 +1,5 @@
 // The random streams of resampling, and the quantiles of its results.
+// Tested in tests/statistics/statistics_test.cpp.
 #include "statistics/resampling.h"
 
 #include <cassert>

@@ -1,5 +1,6 @@
 // Summaries, the analysis of variance and the test of equal variances, in
 // double precision.
+// Tested in tests/statistics/statistics_test.cpp.
 #include "statistics/summaries.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The Tukey-Kramer interval and adjusted p-value of a pair of means.
+// Tested in tests/statistics/statistics_test.cpp.
 #include "statistics/tukey_pairs.h"
 
 #include <cmath>

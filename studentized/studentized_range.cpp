@@ -37,6 +37,7 @@
 // outer nodes are laid out once for the integrand at a trial point; while q
 // stays near it, only g is evaluated again, and the derivative in ln q comes
 // from g' alone.  A coarse pass gives the fine pass its starting point.
+// Tested in tests/statistics/statistics_test.cpp, tests/studentized/studentized_range_test.cpp.
 #include "studentized/studentized_range.h"
 
 #include <algorithm>

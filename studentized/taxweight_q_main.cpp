@@ -6,6 +6,7 @@
 // taxweight-q --p Q K DF: the other way round, P(Q > q), the adjusted
 // p-value of Tukey's test for a pair of means Q standard errors apart;
 // --cdf Q gives P(Q <= q).  Printed to six significant digits.
+// Tested in studentized/check_taxweight_q.cmake.
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cmath>

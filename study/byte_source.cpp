@@ -1,4 +1,5 @@
 // Data files, pipes and memory as byte sources.
+// Tested in tests/weigh/real_data_test.cpp.
 #include "study/byte_source.h"
 
 #include <unistd.h>

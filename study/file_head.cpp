@@ -1,4 +1,5 @@
 // The head of a data file.
+// Tested in tests/readers/readers_test.cpp, tests/readers/nexus_reader_test.cpp.
 #include "study/file_head.h"
 
 #include <algorithm>

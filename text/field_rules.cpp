@@ -1,4 +1,5 @@
 // The integer and fixed-point rules of a field.
+// Tested in tests/console/screen_writer_test.cpp.
 #include "text/field_rules.h"
 
 #include <bit>

@@ -1,4 +1,5 @@
 // Fixed-length texts: always exactly N bytes, filled with blanks on the right.
+// Tested in tests/console/answer_reader_test.cpp.
 #pragma once
 
 #include <array>

@@ -1,4 +1,5 @@
 // Names made safe for a table on the screen, and cut to a width.
+// Tested in tests/text/text_test.cpp, tests/weigh/weigh_test.cpp.
 #include "text/name_text.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The nearest word, by the restricted Damerau-Levenshtein distance (the
 // optimal string alignment) on ASCII letters folded to lower case.
+// Tested in tests/text/text_test.cpp.
 #include "text/nearest.h"
 
 #include <algorithm>

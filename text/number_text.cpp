@@ -1,4 +1,5 @@
 // Shortest, six-digit and fixed-point texts of single-precision numbers.
+// Tested in tests/weigh/weigh_test.cpp.
 #include "text/number_text.h"
 
 #include <algorithm>

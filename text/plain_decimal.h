@@ -4,6 +4,7 @@
 // correctly rounded division gives the nearest float, as the full decimal
 // rule would. The dialogue reads its answers so, and the table reader its
 // cells.
+// Tested in tests/console/answer_reader_test.cpp, tests/readers/table_reader_test.cpp.
 #pragma once
 
 #include <cfloat>

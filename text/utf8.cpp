@@ -1,4 +1,5 @@
 // Well-formed UTF-8 sequences and their count.
+// Tested in tests/text/text_test.cpp, tests/writers/plot_test.cpp.
 #include "text/utf8.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The notes of the weighing.
+// Tested in tests/weigh/weigh_notes_test.cpp, tests/weigh/precision_test.cpp.
 #include "weigh/notes.h"
 
 #include <algorithm>

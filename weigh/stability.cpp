@@ -1,4 +1,5 @@
 // Resampling of measured characters and leaving out species of discrete ones.
+// Tested in tests/weigh/stability_test.cpp.
 #include "weigh/stability.h"
 
 #include <algorithm>

@@ -7,6 +7,9 @@
 // the threads of the run's pool, one character a task; each character's
 // arithmetic runs on one thread in the order of the file, so the result does
 // not depend on their number.
+// Tested in tests/readers/table_options_test.cpp, tests/readers/table_reader_test.cpp,
+// tests/weigh/precision_test.cpp, tests/weigh/real_data_test.cpp, tests/weigh/weigh_notes_test.cpp,
+// tests/weigh/weigh_test.cpp, tests/writers/exports_test.cpp.
 #include "weigh/weigh.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // What the records of a weighed study say of themselves.
+// Tested in tests/weigh/weigh_test.cpp.
 #include "weigh/weighed_study.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // The screens and answers of a measured character.
+// Tested in tests/weighting/dialogue_test.cpp, tests/transcripts/.
 #include "weighting/continuous_dialogue.h"
 
 #include <span>

@@ -1,4 +1,6 @@
 // The dialogue driver: the order of the screens of a run.
+// Tested in tests/weighting/dialogue_test.cpp, tests/weighting/hostile_input_test.cpp,
+// tests/weighting/out_of_memory_test.cpp.
 #include "weighting/dialogue_driver.h"
 
 #include <memory>

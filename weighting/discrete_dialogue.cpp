@@ -1,4 +1,5 @@
 // The screens and answers of a discrete character.
+// Tested in tests/weighting/dialogue_test.cpp, tests/transcripts/.
 #include "weighting/discrete_dialogue.h"
 
 #include <span>

@@ -1,4 +1,5 @@
 // The screens and the closing question of the report.
+// Tested in tests/weighting/dialogue_test.cpp, tests/transcripts/.
 #include "weighting/report_dialogue.h"
 
 #include "methods/grade_report.h"

@@ -1,4 +1,5 @@
 // The table of weights as CSV, one record per character.
+// Tested in tests/weigh/weigh_test.cpp, tests/weigh_cases/.
 #include <string>
 #include <utility>
 #include <vector>

@@ -1,5 +1,6 @@
 // The answers of a dialogue run for the same data, so that the dialogue
 // reproduces every D of the data-file road to the bit.
+// Tested in tests/weigh/weigh_test.cpp, tests/run/agreement_test.cpp.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -1,5 +1,6 @@
 // What the exports for whole-number weights share: the weights, the
 // characters of the PHYLIP matrix, and what standard error says of them.
+// Tested in tests/writers/exports_test.cpp.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,4 +1,5 @@
 // The formats of the table of weights, by name, with the options each takes.
+// Tested in tests/weigh/weigh_test.cpp, tests/app/app_test.cpp.
 #include <algorithm>
 #include <array>
 #include <cassert>

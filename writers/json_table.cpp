@@ -1,4 +1,5 @@
 // The table of weights as a JSON array of records.
+// Tested in tests/weigh/weigh_test.cpp, tests/weigh_cases/.
 #include <cmath>
 #include <cstdint>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
 // The weights as a NEXUS ASSUMPTIONS block with a WTSET.
+// Tested in tests/writers/nexus_weights_test.cpp.
 #include <algorithm>
 #include <cmath>
 #include <string>

@@ -1,4 +1,5 @@
 // The one list of the fields of the table of weights.
+// Tested in tests/weigh/weigh_test.cpp.
 #include "writers/output_fields.h"
 
 #include <array>

@@ -1,4 +1,5 @@
 // The rows of the table of weights and the texts of their cells.
+// Tested in tests/weigh/weigh_test.cpp, tests/writers/plot_test.cpp.
 #include "writers/output_rows.h"
 
 #include <algorithm>

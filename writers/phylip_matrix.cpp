@@ -1,4 +1,5 @@
 // The PHYLIP matrix of the discrete characters, and the key of its names.
+// Tested in tests/writers/exports_test.cpp, tests/export_programs.sh.
 #include <set>
 #include <string>
 #include <vector>

@@ -1,4 +1,5 @@
 // The weights chart and the panels of the measured characters, as SVG.
+// Tested in tests/writers/plot_test.cpp, tests/plot/.
 #include "writers/plot.h"
 
 #include <algorithm>

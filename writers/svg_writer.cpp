@@ -1,4 +1,5 @@
 // SVG text, written element by element.
+// Tested in tests/writers/plot_test.cpp, tests/plot/.
 #include "writers/svg_writer.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The table of weights as aligned text, with the species means, letters and
 // differing pairs of each measured character on request.
+// Tested in tests/weigh/weigh_test.cpp, tests/weigh_cases/.
 #include <algorithm>
 #include <cmath>
 #include <span>

@@ -1,4 +1,5 @@
 // The weights as a TNT script of ccode commands.
+// Tested in tests/writers/exports_test.cpp, tests/export_programs.sh.
 #include <algorithm>
 #include <charconv>
 #include <string>

@@ -1,4 +1,5 @@
 // The weights files of pars and RAxML, lined up with the PHYLIP matrix.
+// Tested in tests/writers/exports_test.cpp, tests/export_programs.sh.
 #include <string>
 
 #include "study/data_file_error.h"

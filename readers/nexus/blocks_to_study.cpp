@@ -1,4 +1,5 @@
 // From the blocks NCL has read to the study.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/blocks_to_study.h"
 
 #include <ncl.h>

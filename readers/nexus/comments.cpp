@@ -1,4 +1,5 @@
 // Comments that open with "[[".
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/comments.h"
 
 #include <cstddef>

@@ -20,6 +20,7 @@
 // A letter or sign that is not in SYMBOLS may be a typing error or a code of
 // its own, and "." in the first taxon's row without GAP= may be a gap or
 // missing: those are errors that say what to add to FORMAT.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/dialects.h"
 
 #include <algorithm>

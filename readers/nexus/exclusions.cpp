@@ -1,4 +1,5 @@
 // The EXSET in force of a NEXUS file.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/exclusions.h"
 
 #include <ncl.h>

@@ -1,4 +1,5 @@
 // The FORMAT command of a DATA or CHARACTERS block, as the survey reads it.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/format.h"
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 // interleaved matrix comes in pages in which each line holds a part of one
 // row, after its name. The scan follows that much and no more: whatever
 // else it meets, it leaves to NCL.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/matrix_scan.h"
 
 #include <string>

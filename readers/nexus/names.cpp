@@ -1,4 +1,5 @@
 // Taxon names written with punctuation and no quotes.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/names.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // The reader's use of NCL's tokenizer on bytes in memory, for the files that
 // include NCL's headers (nexus_*.cpp).
+// Tested in tests/readers/nexus_reader_test.cpp.
 #pragma once
 
 #include <ncl.h>

@@ -4,6 +4,7 @@
 // mends the text it reads, and the blocks it has read become a Study
 // (nexus_study.h). NCL parses with every message of its own silenced; any
 // exception it throws becomes a DataFileError with its line.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/nexus_reader.h"
 
 #include <ncl.h>

@@ -1,4 +1,5 @@
 // The bytes of a NEXUS file as the survey before NCL sees them.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/nexus_text.h"
 
 #include <algorithm>

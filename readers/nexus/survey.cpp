@@ -1,4 +1,5 @@
 // The survey of a NEXUS text before NCL parses it.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/survey.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // NCL's tokenizer as the survey walks it.
+// Tested in tests/readers/nexus_reader_test.cpp.
 #include "readers/nexus/tokens.h"
 
 #include <ncl.h>

@@ -1,4 +1,5 @@
 // Cells of a table: trimming, missing data and measurements.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/cells.h"
 
 #include <algorithm>

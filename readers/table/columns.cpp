@@ -1,6 +1,7 @@
 // Choices of columns by header name or by number, the name first: a header
 // cell "3" is the column of that name, and "3" means the third column only
 // when no header cell is "3".
+// Tested in tests/readers/table_reader_test.cpp, tests/readers/table_options_test.cpp.
 #include "readers/table/columns.h"
 
 #include <algorithm>

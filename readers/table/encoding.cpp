@@ -1,4 +1,5 @@
 // The check of UTF-8 a block at a time, and the conversion by iconv.
+// Tested in tests/readers/table_options_test.cpp.
 #include "readers/table/encoding.h"
 
 #include <iconv.h>

@@ -1,6 +1,7 @@
 // The characters of a table from its columns once every row is read: each
 // species' state or measurements, the notes on a column, and the warnings
 // of forced-continuous columns.
+// Tested in tests/readers/table_reader_test.cpp.
 #include <algorithm>
 #include <cmath>
 #include <limits>

@@ -1,5 +1,6 @@
 // The words of a table's header that name a taxon, a genus or an
 // identifier of specimens, and a column as a mend names it.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/header_words.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 // XXH3 with a seed from getrandom, or from std::random_device where the
 // system call is refused.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/keyed_hash.h"
 
 #include <sys/random.h>

@@ -1,4 +1,5 @@
 // Normal forms and case folding by utf8proc, as Debian ships it.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/names.h"
 
 #include "text/name_text.h"

@@ -1,5 +1,6 @@
 // The note on a column of numbers that a few texts made discrete: the
 // texts, and the options that read them as missing data.
+// Tested in tests/readers/table_options_test.cpp, tests/readers/table_reader_test.cpp.
 #include "readers/table/not_numbers.h"
 
 #include <algorithm>

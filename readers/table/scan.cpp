@@ -3,6 +3,7 @@
 // libcsv one line of the file at a time, so that every callback knows its
 // line. Both ways give the same rows, judged by the same rule
 // (table_split.h).
+// Tested in tests/readers/table_options_test.cpp, tests/readers/table_reader_test.cpp.
 #include "readers/table/scan.h"
 
 #include <csv.h>

@@ -1,5 +1,6 @@
 // The survey of a table's layout: what the cells of the columns the header
 // proposes confirm.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/shape.h"
 
 #include <algorithm>

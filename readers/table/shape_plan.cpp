@@ -1,4 +1,5 @@
 // The plan of a reading for the survey of a table's layout.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/shape_plan.h"
 
 #include <algorithm>

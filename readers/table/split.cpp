@@ -2,6 +2,7 @@
 // characters that is a plain decimal ending at the delimiter is read as its
 // bytes are found; any other cell is found with memchr, trimmed and read by
 // cell_value.
+// Tested in tests/readers/table_reader_test.cpp.
 #include "readers/table/split.h"
 
 #include <cstring>

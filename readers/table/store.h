@@ -1,5 +1,6 @@
 // The compact stores of the table reader: texts numbered in order of first
 // appearance, and append-only arrays that grow in bounded steps.
+// Tested in tests/readers/table_reader_test.cpp.
 #pragma once
 
 #include <sys/mman.h>

@@ -16,6 +16,7 @@
 // when the input cannot be read again, the character is not weighed, with
 // the reason. A column that meets a cell that is not a measurement keeps
 // 4-byte ids and its dictionary only.
+// Tested in tests/readers/table_reader_test.cpp.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,7 @@
 // Specimen tables: the readings of the rows into the columns of
 // table_data.h, and the characters made of them at the end (table_fill.cpp).
+// Tested in tests/readers/table_options_test.cpp, tests/readers/table_reader_test.cpp,
+// tests/weigh/real_data_test.cpp.
 #include "readers/table/table_reader.h"
 
 #include <algorithm>
