@@ -97,6 +97,7 @@ TEST(WorkerPool, RunsOnTheThreadsItCouldStart) {
 struct FailingRun {
   std::atomic<int> running{0};
   std::atomic<std::size_t> begun{0};
+  std::atomic<std::size_t> begun_at_failure{0};  // when the first failure in time was thrown
   std::vector<std::size_t> taken;
 };
 
@@ -117,6 +118,7 @@ TEST(WorkerPool, AFailureIsThrownOnTheCallerOnceNoTaskRuns) {
       ++state.running;
       ++state.begun;
       if (i == c.failing + 1) {  // fails first in time, while the failing task still runs
+        state.begun_at_failure = state.begun.load();
         --state.running;
         throw std::runtime_error("later in order");
       }
@@ -136,10 +138,12 @@ TEST(WorkerPool, AFailureIsThrownOnTheCallerOnceNoTaskRuns) {
     std::vector<std::size_t> before(c.failing);
     for (std::size_t i = 0; i < c.failing; ++i) before[i] = i;
     EXPECT_EQ(state.taken, before) << what;
-    // Tasks begin in order: once task failing + 1 failed, only those
-    // already running went on.
-    const std::size_t most_begun = std::min<std::size_t>(50, c.failing + 2 + c.workers);
-    EXPECT_LE(state.begun, most_begun) << what << ": tasks began after a failure";
+    // Once task failing + 1 failed, no thread takes a new task: each may
+    // only begin the one it had taken already.
+    if (c.failing + 1 < 50) {
+      EXPECT_LE(state.begun, state.begun_at_failure + c.workers + 1)
+          << what << ": tasks began after a failure";
+    }
 
     Record again(20);  // the pool is whole after a failure
     run_recorded(pool, again);
