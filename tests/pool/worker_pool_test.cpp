@@ -97,7 +97,12 @@ TEST(WorkerPool, RunsOnTheThreadsItCouldStart) {
 struct FailingRun {
   std::atomic<int> running{0};
   std::atomic<std::size_t> begun{0};
-  std::atomic<std::size_t> begun_at_failure{0};  // when the first failure in time was thrown
+  // The tasks begun when the first failure in time was thrown.
+  std::atomic<std::size_t> begun_at_failure{0};
+  void failed() {
+    std::size_t none = 0;
+    begun_at_failure.compare_exchange_strong(none, begun.load());
+  }
   std::vector<std::size_t> taken;
 };
 
@@ -118,11 +123,23 @@ TEST(WorkerPool, AFailureIsThrownOnTheCallerOnceNoTaskRuns) {
       ++state.running;
       ++state.begun;
       if (i == c.failing + 1) {  // fails first in time, while the failing task still runs
-        state.begun_at_failure = state.begun.load();
+        state.failed();
         --state.running;
         throw std::runtime_error("later in order");
       }
+      // A task after the failing ones, taken before the pool learnt of the
+      // failure, waits until the failure has left its task and the pool has
+      // had time to note it (an exception's unwinding is slow under an
+      // emulator), so that the tasks begun after it are those taken before.
+      if (i > c.failing + 1) {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (state.begun_at_failure == 0 && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       std::this_thread::sleep_for(std::chrono::microseconds(i == c.failing ? 2000 : 200));
+      if (i == c.failing) state.failed();
       --state.running;
       if (i == c.failing) throw std::bad_alloc();
     };
@@ -138,12 +155,10 @@ TEST(WorkerPool, AFailureIsThrownOnTheCallerOnceNoTaskRuns) {
     std::vector<std::size_t> before(c.failing);
     for (std::size_t i = 0; i < c.failing; ++i) before[i] = i;
     EXPECT_EQ(state.taken, before) << what;
-    // Once task failing + 1 failed, no thread takes a new task: each may
-    // only begin the one it had taken already.
-    if (c.failing + 1 < 50) {
-      EXPECT_LE(state.begun, state.begun_at_failure + c.workers + 1)
-          << what << ": tasks began after a failure";
-    }
+    // Once a task failed, no thread takes a new task: each may only begin
+    // the one it had taken already.
+    EXPECT_LE(state.begun, state.begun_at_failure + c.workers + 1)
+        << what << ": tasks began after a failure";
 
     Record again(20);  // the pool is whole after a failure
     run_recorded(pool, again);
