@@ -1,19 +1,27 @@
-// The picture in SVG, PDF or PNG: the two drawn formats from the SVG through
-// librsvg and cairo, whose functions are looked up in librsvg-2.so.2 (and
-// the libraries it brings with it) the first time one is asked for.
+// The picture in SVG, PDF or PNG: the two drawn formats made from the SVG by
+// taxweight-picture, a program of its own that links librsvg and cairo. The
+// SVG is handed to it in a file in memory rather than a pipe, so that its
+// standard output can be read to the end without waiting on our writes (and
+// a program that goes away early cannot end the run by SIGPIPE); what it
+// says on standard error goes to another such file, read once it has ended.
 #include "writers/picture_formats.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <cmath>
-#include <exception>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
-#if TAXWEIGHT_PICTURES
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <dlfcn.h>
-#include <librsvg/rsvg.h>
-#endif
+extern char** environ;
 
 namespace taxweight::datafile {
 
@@ -30,176 +38,200 @@ bool ends_with_any_case(std::string_view path, std::string_view ending) {
 
 #if TAXWEIGHT_PICTURES
 
-// The functions of librsvg, cairo and GLib that the drawing needs.
-struct Renderer {
-  decltype(&rsvg_handle_new_from_data) new_from_data = nullptr;
-  decltype(&rsvg_handle_set_dpi) set_dpi = nullptr;
-  decltype(&rsvg_handle_get_intrinsic_size_in_pixels) size_in_pixels = nullptr;
-  decltype(&rsvg_handle_render_document) render_document = nullptr;
-  decltype(&g_object_unref) object_unref = nullptr;
-  decltype(&g_error_free) error_free = nullptr;
-  decltype(&cairo_pdf_surface_create_for_stream) pdf_surface = nullptr;
-  decltype(&cairo_image_surface_create) image_surface = nullptr;
-  decltype(&cairo_surface_write_to_png_stream) write_png = nullptr;
-  decltype(&cairo_surface_finish) surface_finish = nullptr;
-  decltype(&cairo_surface_status) surface_status = nullptr;
-  decltype(&cairo_surface_destroy) surface_destroy = nullptr;
-  decltype(&cairo_create) create = nullptr;
-  decltype(&cairo_destroy) destroy = nullptr;
-  decltype(&cairo_set_source_rgb) set_source_rgb = nullptr;
-  decltype(&cairo_paint) paint = nullptr;
-  decltype(&cairo_status_to_string) status_to_string = nullptr;
-  std::string failure;  // why it could not be loaded; empty when it was
-};
+constexpr const char* kProgram = "taxweight-picture";
 
-constexpr const char* kLibrary = "librsvg-2.so.2";
-
-template <typename Function>
-bool look_up(void* library, const char* name, Function& function, std::string& failure) {
-  void* symbol = dlsym(library, name);
-  if (symbol == nullptr) {
-    if (failure.empty()) failure = std::string(kLibrary) + " has no " + name;
-    return false;
-  }
-  function = reinterpret_cast<Function>(symbol);
-  return true;
+bool is_executable_file(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
 }
 
-// Loaded once, and kept for the life of the process (GLib is not made to be
-// unloaded).
-Renderer load_renderer() {
-  Renderer r;
-  void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
-    const char* why = dlerror();
-    r.failure = "cannot load " + std::string(kLibrary) + " to draw PDF and PNG pictures" +
-                (why != nullptr ? std::string(": ") + why : std::string());
-    return r;
-  }
-  std::string& f = r.failure;
-  look_up(library, "rsvg_handle_new_from_data", r.new_from_data, f);
-  look_up(library, "rsvg_handle_set_dpi", r.set_dpi, f);
-  look_up(library, "rsvg_handle_get_intrinsic_size_in_pixels", r.size_in_pixels, f);
-  look_up(library, "rsvg_handle_render_document", r.render_document, f);
-  look_up(library, "g_object_unref", r.object_unref, f);
-  look_up(library, "g_error_free", r.error_free, f);
-  look_up(library, "cairo_pdf_surface_create_for_stream", r.pdf_surface, f);
-  look_up(library, "cairo_image_surface_create", r.image_surface, f);
-  look_up(library, "cairo_surface_write_to_png_stream", r.write_png, f);
-  look_up(library, "cairo_surface_finish", r.surface_finish, f);
-  look_up(library, "cairo_surface_status", r.surface_status, f);
-  look_up(library, "cairo_surface_destroy", r.surface_destroy, f);
-  look_up(library, "cairo_create", r.create, f);
-  look_up(library, "cairo_destroy", r.destroy, f);
-  look_up(library, "cairo_set_source_rgb", r.set_source_rgb, f);
-  look_up(library, "cairo_paint", r.paint, f);
-  look_up(library, "cairo_status_to_string", r.status_to_string, f);
-  return r;
+// The folder of the running program, without the final slash; empty when
+// the system does not say.
+std::string folder_of_this_program() {
+  char path[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof path) return {};
+  const std::string program(path, static_cast<std::size_t>(length));
+  const std::size_t slash = program.rfind('/');
+  return slash == std::string::npos ? std::string() : program.substr(0, slash);
 }
 
-const Renderer& renderer() {
-  static const Renderer loaded = load_renderer();
-  if (!loaded.failure.empty()) throw PictureError(loaded.failure);
-  return loaded;
-}
-
-// The bytes cairo makes, handed to the sink as they come. What the sink
-// throws cannot pass through cairo: it is held, cairo told of a write
-// error, and thrown again once cairo has returned.
-struct StreamToSink {
-  OutputSink& sink;
-  std::exception_ptr thrown;
-
-  static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
-    auto& self = *static_cast<StreamToSink*>(closure);
-    if (self.thrown) return CAIRO_STATUS_WRITE_ERROR;
-    try {
-      self.sink.write(std::string_view(reinterpret_cast<const char*>(data), length));
-    } catch (...) {
-      self.thrown = std::current_exception();
-      return CAIRO_STATUS_WRITE_ERROR;
+// taxweight-picture beside this program (the build folder), where it is
+// installed from this program's folder, then on PATH.
+std::string find_program() {
+  const std::string folder = folder_of_this_program();
+  if (!folder.empty()) {
+    for (const std::string& candidate :
+         {folder + "/" + kProgram, folder + "/" TAXWEIGHT_PICTURE_FROM_BIN "/" + kProgram}) {
+      if (is_executable_file(candidate)) return candidate;
     }
-    return CAIRO_STATUS_SUCCESS;
   }
-  void rethrow() const {
-    if (thrown) std::rethrow_exception(thrown);
+  const char* search = std::getenv("PATH");
+  std::string_view rest = search != nullptr ? search : "";
+  while (search != nullptr) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view entry = rest.substr(0, colon);
+    std::string candidate(entry.empty() ? std::string_view(".") : entry);
+    candidate.append("/").append(kProgram);
+    if (is_executable_file(candidate)) return candidate;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
   }
-};
-
-// What librsvg holds and the surface drawn on, released on every way out.
-struct Drawing {
-  const Renderer& r;
-  RsvgHandle* handle = nullptr;
-  cairo_surface_t* surface = nullptr;
-  cairo_t* cr = nullptr;
-
-  ~Drawing() {
-    if (cr != nullptr) r.destroy(cr);
-    if (surface != nullptr) r.surface_destroy(surface);
-    if (handle != nullptr) r.object_unref(handle);
-  }
-};
-
-[[noreturn]] void fail_with(const Renderer& r, GError* error, const std::string& what) {
-  std::string text = "cannot draw the picture: " + what;
-  if (error != nullptr) {
-    text += std::string(": ") + error->message;
-    r.error_free(error);
-  }
-  throw PictureError(text);
+  return {};
 }
 
-void check_surface(const Renderer& r, cairo_surface_t* surface, const StreamToSink& stream) {
-  stream.rethrow();
-  const cairo_status_t status = r.surface_status(surface);
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw PictureError(std::string("cannot draw the picture: ") + r.status_to_string(status));
+const std::string& program() {
+  static const std::string found = find_program();
+  if (found.empty()) {
+    throw PictureError(
+        "this installation of taxweight has no PDF or PNG pictures (taxweight-picture is "
+        "missing): name the picture .svg");
   }
+  return found;
+}
+
+[[noreturn]] void fail_to_run(const std::string& what, int error) {
+  throw PictureError("cannot draw the picture: " + what + ": " + std::strerror(error));
+}
+
+// A descriptor, closed with the object.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { close(); }
+  int get() const { return fd_; }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A file in memory, not in any folder.
+int memory_file(const char* name) {
+  const int fd = ::memfd_create(name, MFD_CLOEXEC);
+  if (fd < 0) fail_to_run("cannot make a file in memory for taxweight-picture", errno);
+  return fd;
+}
+
+void write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail_to_run("cannot hand the SVG to taxweight-picture", errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// The first line that the program wrote on standard error, if any.
+std::string first_line(int fd) {
+  char text[1024];
+  const ssize_t got = ::pread(fd, text, sizeof text, 0);
+  if (got <= 0) return {};
+  std::string line(text, static_cast<std::size_t>(got));
+  line = line.substr(0, line.find('\n'));
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
+}
+
+// The running program, ended (SIGKILL) and waited for when the object goes
+// before it was waited for: a sink that throws midway.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+  int wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return status;
+  }
+
+ private:
+  pid_t pid_;
+};
+
+// Starts `path` with the SVG file as its standard input, `out` as its
+// standard output and `err` as its standard error, with no signal blocked.
+pid_t start(const std::string& path, const char* format, int svg, int out, int err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, svg, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  std::string name = kProgram;
+  std::string argument = format;
+  char* arguments[] = {name.data(), argument.data(), nullptr};
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) fail_to_run("cannot run " + path, error);
+  return pid;
 }
 
 void draw(std::string_view svg, PictureFormat format, OutputSink& sink) {
-  const Renderer& r = renderer();
-  Drawing drawing{r};
-  GError* error = nullptr;
-  drawing.handle = r.new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error);
-  if (drawing.handle == nullptr) fail_with(r, error, "librsvg cannot read the SVG");
-  r.set_dpi(drawing.handle, 96.0);
-  double width = 0, height = 0;
-  if (r.size_in_pixels(drawing.handle, &width, &height) == FALSE || !(width > 0) || !(height > 0)) {
-    fail_with(r, nullptr, "the SVG has no size in pixels");
+  const std::string& path = program();
+  Descriptor input(memory_file("taxweight-svg"));
+  write_whole(input.get(), svg);
+  if (::lseek(input.get(), 0, SEEK_SET) != 0)
+    fail_to_run("cannot hand the SVG to taxweight-picture", errno);
+  Descriptor errors(memory_file("taxweight-picture-errors"));
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_run("cannot make a pipe for taxweight-picture", errno);
+  Descriptor reading(ends[0]);
+  Descriptor writing(ends[1]);
+  Child child(start(path, format == PictureFormat::pdf ? "pdf" : "png", input.get(), writing.get(),
+                    errors.get()));
+  writing.close();
+  input.close();
+  std::size_t written = 0;
+  char block[64 * 1024];
+  for (;;) {
+    const ssize_t got = ::read(reading.get(), block, sizeof block);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail_to_run("cannot read what taxweight-picture drew", errno);
+    }
+    sink.write(std::string_view(block, static_cast<std::size_t>(got)));
+    written += static_cast<std::size_t>(got);
   }
-  StreamToSink stream{sink, nullptr};
-  RsvgRectangle viewport{0, 0, width, height};
-  if (format == PictureFormat::pdf) {
-    // A point is 1/72 inch and a pixel of the SVG 1/96.
-    viewport.width = width * 72 / 96;
-    viewport.height = height * 72 / 96;
-    drawing.surface = r.pdf_surface(&StreamToSink::write, &stream, viewport.width, viewport.height);
-  } else {
-    drawing.surface = r.image_surface(CAIRO_FORMAT_RGB24, static_cast<int>(std::ceil(width)),
-                                      static_cast<int>(std::ceil(height)));
+  reading.close();
+  const int status = child.wait();
+  const std::string said = first_line(errors.get());
+  std::string why;
+  if (WIFSIGNALED(status)) {
+    why = std::string(kProgram) + " was ended by signal " + std::to_string(WTERMSIG(status)) +
+          " (" + strsignal(WTERMSIG(status)) + ")";
+  } else if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    why = !said.empty()
+              ? said
+              : std::string(kProgram) + " ended with status " + std::to_string(WEXITSTATUS(status));
+  } else if (written == 0) {
+    why = std::string(kProgram) + " wrote nothing";
   }
-  check_surface(r, drawing.surface, stream);
-  drawing.cr = r.create(drawing.surface);
-  if (format == PictureFormat::png) {
-    r.set_source_rgb(drawing.cr, 1, 1, 1);
-    r.paint(drawing.cr);
-  }
-  if (r.render_document(drawing.handle, drawing.cr, &viewport, &error) == FALSE) {
-    fail_with(r, error, "librsvg cannot draw the SVG");
-  }
-  r.destroy(drawing.cr);
-  drawing.cr = nullptr;
-  if (format == PictureFormat::pdf) {
-    r.surface_finish(drawing.surface);
-    check_surface(r, drawing.surface, stream);
-    return;
-  }
-  const cairo_status_t status = r.write_png(drawing.surface, &StreamToSink::write, &stream);
-  stream.rethrow();
-  if (status != CAIRO_STATUS_SUCCESS) {
-    throw PictureError(std::string("cannot draw the picture: ") + r.status_to_string(status));
-  }
+  if (!why.empty()) throw PictureError("cannot draw the picture: " + why);
 }
 
 #endif
@@ -227,7 +259,7 @@ bool pictures_rendered() { return TAXWEIGHT_PICTURES != 0; }
 void prepare_picture_format(PictureFormat format) {
   if (format == PictureFormat::svg) return;
 #if TAXWEIGHT_PICTURES
-  renderer();
+  program();
 #else
   throw PictureError(
       "this build of taxweight has no PDF or PNG pictures (it was built without "

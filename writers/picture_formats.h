@@ -1,7 +1,7 @@
 // The formats of the picture of the weights: the SVG as weights_svg writes
 // it, and PDF and PNG drawn from that same SVG by librsvg, for the figures
-// of a paper. librsvg is loaded only when a PDF or PNG is asked for, so
-// that a run without one (and the dialogue) never maps it.
+// of a paper. librsvg is linked by a program of its own, taxweight-picture,
+// that is run when a PDF or PNG is asked for: taxweight never maps it.
 #pragma once
 
 #include <optional>
@@ -22,23 +22,29 @@ std::optional<PictureFormat> picture_format_of(std::string_view path);
 std::string_view picture_format_name(PictureFormat format);
 
 // Whether this build draws PDF and PNG pictures (librsvg was found when it
-// was configured); SVG is always drawn.
+// was configured, and taxweight-picture built); SVG is always drawn.
 bool pictures_rendered();
 
-// A PDF or PNG that cannot be drawn: librsvg missing from this build or from
-// this system, or an SVG it refuses. The text says why, in one line.
+// A PDF or PNG that cannot be drawn: librsvg missing from this build,
+// taxweight-picture missing from this installation, or that program failing.
+// The text says why, in one line.
 struct PictureError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
 // Makes sure that `format` can be drawn, before any work is done for it:
-// for PDF and PNG, loads librsvg once. Throws PictureError.
+// for PDF and PNG, finds taxweight-picture, once: in the folder of the
+// running taxweight, then where it is installed from there
+// (TAXWEIGHT_PICTURE_FROM_BIN), then on PATH. Throws PictureError.
 void prepare_picture_format(PictureFormat format);
 
 // The picture `svg` (a whole document of weights_svg) to `sink` in `format`:
 // SVG as it is; PDF at 96 pixels of the SVG to the inch, its text and lines
 // kept as vectors; PNG at one pixel for each pixel of the SVG, on white.
-// Throws PictureError when librsvg fails, and what the sink throws.
+// The PDF and PNG are made by taxweight-picture, the SVG on its standard
+// input and its standard output streamed to `sink`. Throws PictureError
+// when the program cannot be run, ends with a status other than 0 or by a
+// signal, or writes nothing, and what the sink throws.
 void write_picture(std::string_view svg, PictureFormat format, OutputSink& sink);
 
 }  // namespace taxweight::datafile
