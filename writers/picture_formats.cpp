@@ -1,17 +1,19 @@
 // The picture in SVG, PDF or PNG: the two drawn formats made from the SVG by
 // taxweight-picture, a program of its own that links librsvg and cairo. The
-// SVG is handed to it in a file in memory rather than a pipe, so that its
-// standard output can be read to the end without waiting on our writes (and
-// a program that goes away early cannot end the run by SIGPIPE); what it
-// says on standard error goes to another such file, read once it has ended.
+// SVG goes to its standard input through a pipe while its standard output
+// and standard error are read, all three watched by poll, so that neither
+// side waits on the other whatever the sizes; SIGPIPE is held back while
+// the SVG is written, so that a program that stops reading early makes that
+// write fail instead of ending the run.
 #include "writers/picture_formats.h"
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 
 extern char** environ;
 
@@ -112,33 +115,38 @@ class Descriptor {
   int fd_;
 };
 
-// A file in memory, not in any folder.
-int memory_file(const char* name) {
-  const int fd = ::memfd_create(name, MFD_CLOEXEC);
-  if (fd < 0) fail_to_run("cannot make a file in memory for taxweight-picture", errno);
-  return fd;
-}
-
-void write_whole(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail_to_run("cannot hand the SVG to taxweight-picture", errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+// Writes of the SVG to a program that has stopped reading fail with EPIPE
+// instead of raising SIGPIPE (which ends the run) while the object lives:
+// the signal is blocked in this thread, and one raised meanwhile dropped.
+class SigpipeHeld {
+ public:
+  SigpipeHeld() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_, &before_);
   }
-}
+  SigpipeHeld(const SigpipeHeld&) = delete;
+  SigpipeHeld& operator=(const SigpipeHeld&) = delete;
+  ~SigpipeHeld() {
+    if (sigismember(&before_, SIGPIPE) == 0) {
+      sigset_t pending;
+      sigpending(&pending);
+      const timespec now{0, 0};
+      if (sigismember(&pending, SIGPIPE) == 1) sigtimedwait(&pipe_, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
 
-// The first line that the program wrote on standard error, if any.
-std::string first_line(int fd) {
-  char text[1024];
-  const ssize_t got = ::pread(fd, text, sizeof text, 0);
-  if (got <= 0) return {};
-  std::string line(text, static_cast<std::size_t>(got));
-  line = line.substr(0, line.find('\n'));
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
+ private:
+  sigset_t pipe_;
+  sigset_t before_;
+};
+
+// A pipe; both ends closed on exec.
+std::pair<int, int> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_run("cannot make a pipe for taxweight-picture", errno);
+  return {ends[0], ends[1]};
 }
 
 // The running program, ended (SIGKILL) and waited for when the object goes
@@ -165,13 +173,13 @@ class Child {
   pid_t pid_;
 };
 
-// Starts `path` with the SVG file as its standard input, `out` as its
-// standard output and `err` as its standard error, with no signal blocked.
-pid_t start(const std::string& path, const char* format, int svg, int out, int err) {
+// Starts `path` with `in` as its standard input, `out` as its standard
+// output and `err` as its standard error, with no signal blocked.
+pid_t start(const std::string& path, const char* format, int in, int out, int err) {
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, svg, 0);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
   posix_spawn_file_actions_adddup2(&actions, out, 1);
   posix_spawn_file_actions_adddup2(&actions, err, 2);
   posix_spawnattr_init(&attributes);
@@ -190,36 +198,78 @@ pid_t start(const std::string& path, const char* format, int svg, int out, int e
   return pid;
 }
 
+// The first line of what the program said on standard error.
+std::string first_line(std::string said) {
+  said = said.substr(0, said.find('\n'));
+  while (!said.empty() && std::isspace(static_cast<unsigned char>(said.back()))) said.pop_back();
+  return said;
+}
+
 void draw(std::string_view svg, PictureFormat format, OutputSink& sink) {
   const std::string& path = program();
-  Descriptor input(memory_file("taxweight-svg"));
-  write_whole(input.get(), svg);
-  if (::lseek(input.get(), 0, SEEK_SET) != 0)
+  const SigpipeHeld held;
+  const auto [in_read, in_write] = make_pipe();
+  Descriptor to_child(in_write), child_in(in_read);
+  const auto [out_read, out_write] = make_pipe();
+  Descriptor from_child(out_read), child_out(out_write);
+  const auto [err_read, err_write] = make_pipe();
+  Descriptor errors(err_read), child_err(err_write);
+  if (::fcntl(to_child.get(), F_SETFL, O_NONBLOCK) != 0) {
     fail_to_run("cannot hand the SVG to taxweight-picture", errno);
-  Descriptor errors(memory_file("taxweight-picture-errors"));
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) fail_to_run("cannot make a pipe for taxweight-picture", errno);
-  Descriptor reading(ends[0]);
-  Descriptor writing(ends[1]);
-  Child child(start(path, format == PictureFormat::pdf ? "pdf" : "png", input.get(), writing.get(),
-                    errors.get()));
-  writing.close();
-  input.close();
-  std::size_t written = 0;
-  char block[64 * 1024];
-  for (;;) {
-    const ssize_t got = ::read(reading.get(), block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      fail_to_run("cannot read what taxweight-picture drew", errno);
-    }
-    sink.write(std::string_view(block, static_cast<std::size_t>(got)));
-    written += static_cast<std::size_t>(got);
   }
-  reading.close();
+  Child child(start(path, format == PictureFormat::pdf ? "pdf" : "png", child_in.get(),
+                    child_out.get(), child_err.get()));
+  child_in.close();
+  child_out.close();
+  child_err.close();
+
+  std::size_t written = 0;
+  std::string said;
+  char block[64 * 1024];
+  if (svg.empty()) to_child.close();
+  while (from_child.get() >= 0 || errors.get() >= 0) {
+    pollfd watched[3] = {
+        {to_child.get(), POLLOUT, 0}, {from_child.get(), POLLIN, 0}, {errors.get(), POLLIN, 0}};
+    if (::poll(watched, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      fail_to_run("cannot wait for taxweight-picture", errno);
+    }
+    if (watched[0].revents != 0) {
+      const ssize_t put = ::write(to_child.get(), svg.data(), svg.size());
+      if (put >= 0) {
+        svg.remove_prefix(static_cast<std::size_t>(put));
+        if (svg.empty()) to_child.close();
+      } else if (errno == EPIPE) {
+        to_child.close();  // it stopped reading: its status says why
+      } else if (errno != EAGAIN && errno != EINTR) {
+        fail_to_run("cannot hand the SVG to taxweight-picture", errno);
+      }
+    }
+    if (watched[1].revents != 0) {
+      const ssize_t got = ::read(from_child.get(), block, sizeof block);
+      if (got > 0) {
+        sink.write(std::string_view(block, static_cast<std::size_t>(got)));
+        written += static_cast<std::size_t>(got);
+      } else if (got == 0) {
+        from_child.close();
+      } else if (errno != EINTR) {
+        fail_to_run("cannot read what taxweight-picture drew", errno);
+      }
+    }
+    if (watched[2].revents != 0) {
+      const ssize_t got = ::read(errors.get(), block, sizeof block);
+      if (got > 0) {
+        if (said.size() < 4096) said.append(block, static_cast<std::size_t>(got));
+      } else if (got == 0) {
+        errors.close();
+      } else if (errno != EINTR) {
+        errors.close();
+      }
+    }
+  }
+  to_child.close();
   const int status = child.wait();
-  const std::string said = first_line(errors.get());
+  said = first_line(said);
   std::string why;
   if (WIFSIGNALED(status)) {
     why = std::string(kProgram) + " was ended by signal " + std::to_string(WTERMSIG(status)) +

@@ -11,7 +11,10 @@
 #           extension in capitals chooses the same format; another extension
 #           is refused, and so is a PDF or PNG to standard output
 #           (which is SVG); a PDF and a PNG replace an old file whole, and
-#           a run that fails keeps the old one and leaves no temporary file.
+#           a run that fails keeps the old one and leaves no temporary file;
+#           so does a run whose taxweight-picture is missing, fails, draws
+#           nothing or is killed, saying why (a copy of taxweight alone in a
+#           folder, PATH without the build folder).
 # svg-only  a build without librsvg refuses a PDF or PNG, saying so, and
 #           writes nothing.
 # Exit status: 0 passed, 1 failed, 77 skipped (pdftoppm missing; never
@@ -166,4 +169,29 @@ for picture in chart.png chart.pdf; do
   left=$(find . -maxdepth 1 -name '.*.taxweight-*' | head -3)
   [ -z "$left" ] || fail "--plot $picture: temporary files left: $left"
 done
+
+# taxweight-picture missing, failing (without reading the SVG), drawing
+# nothing, or killed midway: status 2 and why, the old picture kept.
+mkdir alone
+cp "$taxweight" alone/taxweight
+cp old chart.pdf
+while IFS='|' read -r fake said; do
+  rm -f alone/taxweight-picture
+  if [ "$fake" != missing ]; then
+    printf '#!/bin/sh\n%s\n' "$fake" > alone/taxweight-picture
+    chmod +x alone/taxweight-picture
+  fi
+  PATH=/usr/bin:/bin "${emulator[@]}" alone/taxweight weigh -o /dev/null --plot chart.pdf "$data" 2> err
+  status=$?
+  expect "--plot chart.pdf, taxweight-picture $fake" 2 "taxweight: chart.pdf: $said"
+  cmp -s old chart.pdf || fail "--plot chart.pdf, taxweight-picture $fake: the old picture changed"
+  left=$(find . -maxdepth 1 -name '.*.taxweight-*' | head -3)
+  [ -z "$left" ] || fail "--plot chart.pdf, taxweight-picture $fake: temporary files left: $left"
+done <<'CASES'
+missing|this installation of taxweight has no PDF or PNG pictures (taxweight-picture is missing): name the picture .svg
+echo 'taxweight-picture: cannot draw this' >&2; exit 2|cannot draw the picture: taxweight-picture: cannot draw this
+exit 3|cannot draw the picture: taxweight-picture ended with status 3
+cat > /dev/null|cannot draw the picture: taxweight-picture wrote nothing
+printf %%PDF-1.5; kill -9 $$|cannot draw the picture: taxweight-picture was ended by signal 9 (Killed)
+CASES
 exit "$failed"
