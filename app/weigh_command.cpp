@@ -20,6 +20,7 @@
 #include "run/weigh_run.h"
 #include "study/data_file_error.h"
 #include "writers/output_sink.h"
+#include "writers/picture_formats.h"
 
 namespace taxweight::app {
 
@@ -69,9 +70,12 @@ class StandardOutputSink final : public datafile::OutputSink {
   console::ByteSink& out_;
 };
 
-void write_content(const datafile::WeighRun& run, Content which, datafile::OutputSink& sink) {
-  switch (which) {
-    case Content::svg: return run.write_svg(sink);
+void write_content(const datafile::WeighRun& run, const Output& out, datafile::OutputSink& sink) {
+  switch (out.content) {
+    case Content::svg: try { return run.write_picture(out.picture, sink);
+      } catch (const datafile::PictureError& error) {
+        throw Failure(out.path + ": " + error.what());
+      }
     case Content::answers: return run.write_answers(sink);
     case Content::table: return run.write_table(sink);
   }
@@ -113,13 +117,13 @@ bool write_outputs(const std::vector<Output>& outputs, Replacements& files,
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (files[i] == nullptr) continue;
     FileSink sink(*files[i]);
-    write_content(run, outputs[i].content, sink);
+    write_content(run, outputs[i], sink);
     files[i]->finish();
   }
   for (const Output& out : outputs) {
     if (!out.to_standard_output()) continue;
     StandardOutputSink sink(streams.out);
-    write_content(run, out.content, sink);
+    write_content(run, out, sink);
   }
   if (!finish_output(streams)) return false;
   for (const auto& file : files) {
@@ -132,6 +136,7 @@ int weigh(const WeighCommand& command, const Streams& streams) {
   const std::vector<Output> outputs = planned_outputs(command);
   const InputFile file(command.file);
   check_outputs(outputs, file.identity(), command.request.source, identify_descriptor(1));
+  check_picture_format(outputs);
   Replacements files = open_replacements(outputs);
   datafile::DescriptorSource bytes(file.fd());
   datafile::DataInput input(bytes, command.request.source);

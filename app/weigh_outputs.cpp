@@ -28,6 +28,11 @@ std::vector<Output> planned_outputs(const WeighCommand& command) {
   outputs.push_back(output(Content::table, "-o", "the table", command.output_path));
   if (command.has("--plot")) {
     outputs.push_back(output(Content::svg, "--plot", "the picture", command.plot_path));
+    const Output& picture = outputs.back();
+    if (!picture.to_standard_output()) {
+      outputs.back().picture =
+          datafile::picture_format_of(picture.path).value_or(datafile::PictureFormat::svg);
+    }
   }
   if (command.has("--answers")) {
     outputs.push_back(output(Content::answers, "--answers", "the answers", command.answers_path));
@@ -75,6 +80,21 @@ void check_outputs(const std::vector<Output>& outputs, const FileIdentity& input
         throw UsageError(outputs[j].option + " " + outputs[j].path + " and " + out.option + " " +
                          out.path + " are the same file");
       }
+    }
+  }
+}
+
+void check_picture_format(const std::vector<Output>& outputs) {
+  for (const Output& out : outputs) {
+    if (out.content != Content::svg || out.to_standard_output()) continue;
+    if (!datafile::picture_format_of(out.path)) {
+      throw UsageError(out.option + " " + out.path +
+                       ": the picture's name ends in .svg, .pdf or .png, which choose its format");
+    }
+    try {
+      datafile::prepare_picture_format(out.picture);
+    } catch (const datafile::PictureError& error) {
+      throw Failure(out.path + ": " + error.what());
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "app/file_identity.h"
 #include "app/weigh_arguments.h"
+#include "writers/picture_formats.h"
 
 namespace taxweight::app {
 
@@ -18,6 +19,8 @@ struct Output {
   std::string what;    // for the messages: "the table"
   std::string path;    // as given; "-" for standard output
   FileIdentity file;   // the file it names (not for standard output)
+  // The picture's format, by the file's extension; SVG on standard output.
+  datafile::PictureFormat picture = datafile::PictureFormat::svg;
 
   bool to_standard_output() const { return path == "-"; }
 };
@@ -32,5 +35,10 @@ std::vector<Output> planned_outputs(const WeighCommand& command);
 // `standard_output`) goes to a file that an output also names.
 void check_outputs(const std::vector<Output>& outputs, const FileIdentity& input,
                    const std::string& input_name, const FileIdentity& standard_output);
+
+// Throws UsageError when the picture's file is named with an extension
+// other than .svg, .pdf and .png, and Failure when its format cannot be
+// drawn by this build or on this system (PDF and PNG need librsvg).
+void check_picture_format(const std::vector<Output>& outputs);
 
 }  // namespace taxweight::app

@@ -5,7 +5,8 @@
 #     cmake --install of the README build into a temporary prefix: the tree
 #     holds the programs, their manual pages, the LICENSE and the examples,
 #     nothing else; the installed program gives the expected report of each
-#     example.
+#     example, and draws a PNG and a PDF through the installed
+#     taxweight-picture (in a build with librsvg).
 #   check_package.sh deb PACKAGE_BUILD SOURCE VERSION [CMAKE_OPTION...]
 #     configures the packaged build (TAXWEIGHT_PACKAGE=ON, no tests) in
 #     PACKAGE_BUILD, builds it and makes its package with cpack -G DEB: the
@@ -62,10 +63,15 @@ check_examples() {
   done
 }
 
+# taxweight-picture, which draws the PDF and PNG pictures, relative to the
+# prefix: installed by a build that found librsvg, and not on PATH.
+picture_program=libexec/taxweight/taxweight-picture
+
 # The files that both an install tree and the package hold, relative to the
 # prefix: the programs and the examples with their reports and arithmetic.
 common_files() {
   printf '%s\n' bin/taxweight bin/taxweight-q
+  [ -e "$build/taxweight-picture" ] && echo "$picture_program"
   local example
   for example in README.md discrete_survey.answers discrete_survey.expected \
                  continuous_survey.answers continuous_survey.expected \
@@ -74,6 +80,27 @@ common_files() {
                  meliponini_collection.csv meliponini_collection.args \
                  meliponini_collection.expected meliponini_collection.svg; do
     echo "share/doc/taxweight/examples/$example"
+  done
+}
+
+# An installed taxweight (in PREFIX/bin) draws a PNG and a PDF of an example
+# through the taxweight-picture installed beside it, PATH left without it.
+check_drawn() {
+  local prefix=$1 picture magic
+  [ -e "$build/taxweight-picture" ] || return 0
+  for picture in chart.png chart.pdf; do
+    case $picture in
+      *.png) magic=$'\x89PNG' ;;
+      *.pdf) magic=%PDF ;;
+    esac
+    PATH=/usr/bin:/bin "${emulator[@]}" "$prefix/bin/taxweight" weigh -o /dev/null \
+      --plot "$work/$picture" "$source/examples/meliponini.nex" 2> "$work/drawn.err" ||
+      fail "$prefix/bin/taxweight weigh --plot $picture: exit status $?: $(head -2 "$work/drawn.err")"
+    if [ "$(head -c 4 "$work/$picture" 2> /dev/null)" = "$magic" ]; then
+      echo "ok: $prefix/bin/taxweight draws $picture through $picture_program"
+    else
+      fail "$prefix/bin/taxweight weigh --plot $picture did not draw it"
+    fi
   done
 }
 
@@ -189,10 +216,11 @@ install)
       fail "the installed manual page $page is not doc/$page"
   done
   cmp -s "$source/LICENSE" "$prefix/share/doc/taxweight/LICENSE" || fail "the installed LICENSE is not LICENSE"
-  for program in taxweight taxweight-q; do
-    [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
+  for program in bin/taxweight bin/taxweight-q $(common_files | grep -x "$picture_program"); do
+    [ -x "$prefix/$program" ] || fail "$program is not executable"
   done
   check_examples "$prefix/bin/taxweight" "$prefix/share/doc/taxweight/examples"
+  check_drawn "$prefix"
   ;;
 deb)
   have_tools dpkg dpkg-deb || missing_tool dpkg-deb "the check of the Debian package"
@@ -224,7 +252,8 @@ deb)
   check_file_list "$work/files" "$work/expected" "the package (under /usr)"
   awk '$2 != "root/root" { print "FAILED: not owned by root: " $0; bad = 1 } END { exit bad }' \
     "$work/contents" || failures=$((failures + 1))
-  awk '$1 !~ /^d/ && $1 != ($6 ~ /^\.\/usr\/bin\// ? "-rwxr-xr-x" : "-rw-r--r--") {
+  awk -v picture="./usr/$picture_program" '$1 !~ /^d/ &&
+         $1 != ($6 ~ /^\.\/usr\/bin\// || $6 == picture ? "-rwxr-xr-x" : "-rw-r--r--") {
          print "FAILED: mode " $1 " of " $6; bad = 1 } END { exit bad }' "$work/contents" ||
     failures=$((failures + 1))
 
@@ -235,14 +264,15 @@ deb)
   done
   check_gzip_9n "$work/root/usr/share/doc/taxweight/changelog.gz" "$source/packaging/changelog"
   check_copyright "$work/root/usr/share/doc/taxweight/copyright"
-  for program in taxweight taxweight-q; do
-    check_program "$work/root/usr/bin/$program"
+  for program in bin/taxweight bin/taxweight-q $(common_files | grep -x "$picture_program"); do
+    check_program "$work/root/usr/$program"
   done
   check_examples "$work/root/usr/bin/taxweight" "$work/root/usr/share/doc/taxweight/examples"
+  check_drawn "$work/root/usr"
 
   # Depends names the package of every shared library a packaged program needs.
   depends=$(field Depends)
-  for program in "$work"/root/usr/bin/*; do
+  for program in "$work"/root/usr/bin/* $(common_files | grep -x "$picture_program" | sed "s|^|$work/root/usr/|"); do
     for library in $(objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'); do
       # Any package that holds the library (its native or another architecture's).
       found=0

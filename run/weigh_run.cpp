@@ -67,6 +67,14 @@ void WeighRun::write_svg(OutputSink& sink) const {
   if (read_) weights_svg(weighed_, request_.write, sink);
 }
 
+void WeighRun::write_picture(PictureFormat format, OutputSink& sink) const {
+  if (format == PictureFormat::svg) return write_svg(sink);
+  if (!read_) return;
+  StringSink svg;
+  write_svg(svg);
+  datafile::write_picture(svg.text, format, sink);
+}
+
 void WeighRun::write_answers(OutputSink& sink) const {
   if (read_) write_dialogue_answers(study_, weighed_, answers_, sink);
 }

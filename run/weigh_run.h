@@ -11,6 +11,7 @@
 #include "study/study.h"
 #include "weigh/weighed_study.h"
 #include "writers/output_sink.h"
+#include "writers/picture_formats.h"
 #include "writers/writers.h"
 
 namespace taxweight::datafile {
@@ -36,6 +37,10 @@ class WeighRun {
   void write_table(OutputSink& sink) const;
   // The picture (for WeighRequest::plot).
   void write_svg(OutputSink& sink) const;
+  // The picture in `format`: the SVG as write_svg writes it, or drawn from
+  // it as PDF or PNG (write_picture, writers/picture_formats.h; throws
+  // PictureError).
+  void write_picture(PictureFormat format, OutputSink& sink) const;
   // The dialogue's answers (for WeighRequest::answers): which characters
   // they hold and leave out, and the answers themselves, nothing when no
   // character fits.
