@@ -229,9 +229,9 @@ void add_table_options(CLI::App& weigh, WeighCommand& command) {
 void add_file_options(CLI::App& weigh, WeighCommand& command) {
   weigh
       .add_option("--plot", command.plot_path,
-                  "also draw the weights, and what each continuous character separates, as SVG "
-                  "(- for standard output)")
-      ->type_name("OUT.svg");
+                  "also draw the weights, and what each continuous character separates: SVG, PDF "
+                  "or PNG by the file's extension (- for SVG on standard output)")
+      ->type_name("OUT.svg|.pdf|.png");
   weigh
       .add_option("--title", command.request.write.title,
                   "the title of the picture (default: the data file's name)")
