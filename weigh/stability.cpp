@@ -82,7 +82,7 @@ Stability bootstrap_measured(std::span<const std::span<const float>> rows, float
     }
     const float d = degree_of(resample, q, equal, sums, means);
     degrees.push_back(d);
-    if (grade_of(d) == grade) ++kept;
+    if (grade >= 0 && grade_of(d) == grade) ++kept;
   }
   return summarized(std::move(degrees), kept, true);
 }
@@ -104,7 +104,7 @@ Stability leave_one_out_discrete(std::span<const std::int32_t> species_per_state
         degree.refused || counts.size() < 2 ? std::numeric_limits<float>::quiet_NaN() : degree.d;
     for (std::int32_t i = 0; i < species_per_state[s]; ++i) {
       degrees.push_back(d);
-      if (grade_of(d) == grade) ++kept;
+      if (grade >= 0 && grade_of(d) == grade) ++kept;
     }
   }
   return summarized(std::move(degrees), kept, false);
