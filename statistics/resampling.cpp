@@ -53,13 +53,10 @@ void MersenneTwister64::refill() {
 }
 
 DrawBound::DrawBound(std::uint64_t bound)
-    : bound_(bound),
-      threshold_((0 - bound) % bound),
-      kind_((bound & (bound - 1)) == 0 ? Kind::mask
-            : bound >> 32 == 0         ? Kind::multiply
-                                       : Kind::divide) {
+    : bound_(bound), threshold_((0 - bound) % bound), mask_((bound & (bound - 1)) == 0) {
   assert(bound >= 1);
-  if (kind_ == Kind::multiply) fraction_ = ~Wide{0} / bound + 1;
+  // Not a power of two: (2^64 - 1) / bound is floor(2^64 / bound).
+  if (!mask_) inverse_ = ~std::uint64_t{0} / bound;
 }
 
 RandomStream::RandomStream(std::uint64_t seed, std::uint64_t stream)

@@ -35,9 +35,10 @@ class MersenneTwister64 {
 };
 
 // A bound of RandomStream::below prepared once for many draws: the
-// threshold of the rejection, and the remainder by multiplication in place of
-// a division (the direct remainder of Lemire, Kaser and Kurz, exact for every
-// 64-bit draw with 128 bits of fraction when the bound is below 2^32).
+// threshold of the rejection, and the remainder by a multiplication in place
+// of a division (Barrett's reduction: with m = floor(2^64 / bound) the
+// quotient floor(x m / 2^64) is the true one or one less, so that one
+// subtraction at most makes the remainder exact, for every 64-bit x).
 class DrawBound {
  public:
   // Precondition: bound >= 1.
@@ -46,21 +47,18 @@ class DrawBound {
   std::uint64_t threshold() const { return threshold_; }
   // x mod bound.
   std::uint64_t remainder(std::uint64_t x) const {
-    if (kind_ == Kind::mask) return x & (bound_ - 1);
-    if (kind_ == Kind::divide) return x % bound_;
-    const Wide low = fraction_ * x;  // mod 2^128
-    const Wide high = static_cast<Wide>(static_cast<std::uint64_t>(low >> 64)) * bound_;
-    const Wide lower = static_cast<Wide>(static_cast<std::uint64_t>(low)) * bound_;
-    return static_cast<std::uint64_t>((high + (lower >> 64)) >> 64);
+    if (mask_) return x & (bound_ - 1);
+    const auto quotient = static_cast<std::uint64_t>((static_cast<Wide>(x) * inverse_) >> 64);
+    const std::uint64_t r = x - quotient * bound_;
+    return r >= bound_ ? r - bound_ : r;
   }
 
  private:
   __extension__ using Wide = unsigned __int128;
-  enum class Kind { mask, multiply, divide };
   std::uint64_t bound_;
   std::uint64_t threshold_;
-  Kind kind_;
-  Wide fraction_ = 0;  // ceil(2^128 / bound)
+  bool mask_;                  // a power of two
+  std::uint64_t inverse_ = 0;  // floor(2^64 / bound), for the others
 };
 
 class RandomStream {

@@ -206,11 +206,12 @@ TEST(RandomStream, BelowABoundByItsDefinition) {
     }
   }
   // A bound prepared once draws the same: its remainder by multiplication
-  // is x mod bound for the draws at the ends and between, at bounds of each
-  // kind (powers of two, below 2^32, from 2^32 up).
+  // is x mod bound for the draws at the ends and between, where the
+  // estimated quotient is one short and where it is exact, for powers of two
+  // and bounds of every size.
   for (const std::uint64_t bound :
        {1ULL, 2ULL, 3ULL, 7ULL, 20ULL, 1000003ULL, (1ULL << 31) + 11, (1ULL << 32) - 1, 1ULL << 32,
-        (1ULL << 32) + 1, (1ULL << 63) + 1, ~0ULL}) {
+        (1ULL << 32) + 1, 0x9E3779B97F4A7C15ULL, (1ULL << 63) + 1, ~0ULL - 1, ~0ULL}) {
     const DrawBound prepared(bound);
     for (const std::uint64_t x : std::initializer_list<std::uint64_t>{
              0ULL, 1ULL, bound - 1, bound, bound * 3 + 1, ~0ULL, ~0ULL - 1, 0x8000000000000000ULL,
