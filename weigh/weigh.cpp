@@ -301,9 +301,10 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   } else {
     weigh_unbalanced(w, study, m, options);
   }
-  // Resampled by the method with the character's q, the design being the
-  // sample's; a D not defined has no grade to keep.
-  if (options.bootstrap > 0 && w.weighed && w.grade >= 0) {
+  // Resampled by the method, in its single precision, with the character's q,
+  // the design being the sample's; a D not defined has no grade to keep.
+  if (options.bootstrap > 0 && options.precision == Precision::single_precision && w.weighed &&
+      w.grade >= 0) {
     w.stability = bootstrap_measured(m.rows, w.q, options.bootstrap, options.seed, index, w.grade);
   }
   return w;
