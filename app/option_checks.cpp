@@ -116,6 +116,27 @@ constexpr NoEffect kNoEffect[] = {
      [](const WeighCommand& c) -> std::string { return c.has("--plot") ? "" : "without --plot"; }},
     {"--skip",
      [](const WeighCommand& c) -> std::string { return c.has("--only") ? "with --only" : ""; }},
+    // The range of D and the share are shown by the text, CSV and JSON
+    // tables and the picture; resampled by the method, in single precision.
+    {"--bootstrap",
+     [](const WeighCommand& c) -> std::string {
+       const datafile::OutputFormat format = c.request.format;
+       const bool shown = format == datafile::OutputFormat::text ||
+                          format == datafile::OutputFormat::csv ||
+                          format == datafile::OutputFormat::json || c.has("--plot");
+       return shown ? "" : with_format(c) + " and no --plot";
+     }},
+    {"--bootstrap",
+     [](const WeighCommand& c) -> std::string {
+       return c.request.weighing.precision == datafile::Precision::double_precision
+                  ? "with --precision double: the resamples are weighed by the method, in single "
+                    "precision"
+                  : "";
+     }},
+    {"--seed",
+     [](const WeighCommand& c) -> std::string {
+       return c.has("--bootstrap") ? "" : "without --bootstrap";
+     }},
 };
 
 // An output option given an empty name.

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@
 namespace taxweight::app {
 
 namespace {
+
+// The most resamples --bootstrap takes: a million of a character of 5,000
+// species is hours of work already.
+constexpr std::int64_t kMostResamples = 1'000'000;
 
 // The number nearest to the whole of `text`; false when it is not a number.
 template <typename Number>
@@ -185,6 +190,22 @@ void add_weighing_options(CLI::App& weigh, WeighCommand& command) {
   weigh.add_option("--jobs", weighing.jobs, "characters weighed at once (default: one a core)")
       ->check(number_check<int>("N", "a whole number of at least 1", [](int n) { return n >= 1; }))
       ->type_name("N");
+  weigh
+      .add_option("--bootstrap", weighing.bootstrap,
+                  "also weigh each continuous character again on N resamples of its specimens, "
+                  "and each discrete one with each species left out, for the range of D and the "
+                  "share that keeps the grade")
+      ->check(number_check<std::int64_t>(
+          "N", "a whole number from 1 to " + std::to_string(kMostResamples),
+          [](std::int64_t n) { return n >= 1 && n <= kMostResamples; }))
+      ->type_name("N");
+  weigh
+      .add_option("--seed", weighing.seed,
+                  "the seed of the resamples of --bootstrap (default 1): the same seed, the "
+                  "same resamples")
+      ->check(number_check<std::uint64_t>("S", "a whole number from 0 to 2^64 - 1",
+                                          [](std::uint64_t) { return true; }))
+      ->type_name("S");
   weigh.add_flag("--strict", command.strict,
                  "exit status 1 when some character could not be weighed");
 }

@@ -6,11 +6,60 @@
 // algorithms differ from one library to another.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
-#include <random>
 #include <span>
 
 namespace taxweight::statistics {
+
+// The 64-bit Mersenne Twister (std::mt19937_64, the same sequence for the
+// same seed), written so that the compiler can vectorize it: each refill
+// twists the 312 words of state in three plain loops and tempers them all
+// into a block of outputs at once, where the standard library twists word by
+// word and tempers at each draw, about three times slower.
+class MersenneTwister64 {
+ public:
+  explicit MersenneTwister64(std::uint64_t seed);
+  std::uint64_t operator()() {
+    if (next_ == kWords) refill();
+    return out_[next_++];
+  }
+
+ private:
+  static constexpr std::size_t kWords = 312, kShift = 156;
+  void refill();
+  std::array<std::uint64_t, kWords> state_{};
+  std::array<std::uint64_t, kWords> out_{};
+  std::size_t next_ = kWords;
+};
+
+// A bound of RandomStream::below prepared once for many draws: the
+// threshold of the rejection, and the remainder by a multiplication in place
+// of a division (Barrett's reduction: with m = floor(2^64 / bound) the
+// quotient floor(x m / 2^64) is the true one or one less, so that one
+// subtraction at most makes the remainder exact, for every 64-bit x).
+class DrawBound {
+ public:
+  // Precondition: bound >= 1.
+  explicit DrawBound(std::uint64_t bound);
+  std::uint64_t bound() const { return bound_; }
+  std::uint64_t threshold() const { return threshold_; }
+  // x mod bound.
+  std::uint64_t remainder(std::uint64_t x) const {
+    if (mask_) return x & (bound_ - 1);
+    const auto quotient = static_cast<std::uint64_t>((static_cast<Wide>(x) * inverse_) >> 64);
+    const std::uint64_t r = x - quotient * bound_;
+    return r >= bound_ ? r - bound_ : r;
+  }
+
+ private:
+  __extension__ using Wide = unsigned __int128;
+  std::uint64_t bound_;
+  std::uint64_t threshold_;
+  bool mask_;                  // a power of two
+  std::uint64_t inverse_ = 0;  // floor(2^64 / bound), for the others
+};
 
 class RandomStream {
  public:
@@ -19,9 +68,16 @@ class RandomStream {
 
   // A whole number from 0 to bound - 1, each as likely. Precondition: bound >= 1.
   std::uint64_t below(std::uint64_t bound);
+  // The same draw, for a bound prepared once.
+  std::uint64_t below(const DrawBound& bound) {
+    for (;;) {
+      const std::uint64_t x = engine_();
+      if (x >= bound.threshold()) return bound.remainder(x);
+    }
+  }
 
  private:
-  std::mt19937_64 engine_;
+  MersenneTwister64 engine_;
 };
 
 // The seed of stream `stream` of `seed`: two rounds of SplitMix64's mixing,

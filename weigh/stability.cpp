@@ -73,17 +73,22 @@ Stability bootstrap_measured(std::span<const std::span<const float>> rows, float
     resample.emplace_back(values.data() + at, r.size());
     at += r.size();
   }
+  // Each species' bound of the draws prepared once.
+  std::vector<statistics::DrawBound> bounds;
+  for (const auto r : rows) bounds.emplace_back(r.size());
   std::vector<double> degrees;
+  degrees.reserve(static_cast<std::size_t>(std::max<std::int64_t>(replicates, 0)));
   std::int64_t kept = 0;
   for (std::int64_t b = 0; b < replicates; ++b) {
     // Species by species, specimen by specimen: the draws in one order.
     float* out = values.data();
-    for (const auto r : rows) {
-      for (std::size_t i = 0; i < r.size(); ++i) *out++ = r[random.below(r.size())];
+    for (std::size_t j = 0; j < rows.size(); ++j) {
+      const float* from = rows[j].data();
+      for (std::size_t i = 0; i < rows[j].size(); ++i) *out++ = from[random.below(bounds[j])];
     }
     const float d = degree_of(resample, q, equal, sums, means);
     degrees.push_back(d);
-    if (grade_of(d) == grade) ++kept;
+    if (grade >= 0 && grade_of(d) == grade) ++kept;
   }
   return summarized(std::move(degrees), kept, true);
 }
@@ -105,7 +110,7 @@ Stability leave_one_out_discrete(std::span<const std::int32_t> species_per_state
         degree.refused || counts.size() < 2 ? std::numeric_limits<float>::quiet_NaN() : degree.d;
     for (std::int32_t i = 0; i < species_per_state[s]; ++i) {
       degrees.push_back(d);
-      if (grade_of(d) == grade) ++kept;
+      if (grade >= 0 && grade_of(d) == grade) ++kept;
     }
   }
   return summarized(std::move(degrees), kept, false);

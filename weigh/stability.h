@@ -34,7 +34,8 @@ Stability bootstrap_measured(std::span<const std::span<const float>> rows, float
 // species leaves s - 1 there. `grade` is the observed one.
 Stability leave_one_out_discrete(std::span<const std::int32_t> species_per_state, int grade);
 
-// The grade of a degree, -1 for none (NaN).
+// The grade of a degree, -1 for none (NaN). An observed grade of -1 is kept
+// by no sample.
 int grade_of(float d);
 
 }  // namespace taxweight::datafile

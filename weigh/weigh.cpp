@@ -32,6 +32,7 @@
 #include "pool/worker_pool.h"
 #include "studentized/studentized_range.h"
 #include "weigh/notes.h"
+#include "weigh/stability.h"
 
 namespace taxweight::datafile {
 
@@ -73,7 +74,8 @@ std::string none_coded(const DiscreteData& data) {
   return all_missing ? "no species coded" : "no species with a single state";
 }
 
-CharacterWeight weigh_discrete(const Study& study, const Character& c) {
+CharacterWeight weigh_discrete(const Study& study, const Character& c,
+                               const WeighOptions& options) {
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::discrete;
@@ -105,6 +107,9 @@ CharacterWeight weigh_discrete(const Study& study, const Character& c) {
     } else {
       set_degree(w, degree.d);
       if (std::isnan(degree.d)) w.notes.insert(w.notes.begin(), "D is 0/0 for 2 species");
+      if (options.bootstrap > 0 && w.grade >= 0) {
+        w.stability = leave_one_out_discrete(counts, w.grade);
+      }
     }
   }
   if (w.left_out > 0 && c.unreadable.empty()) w.notes.push_back(left_out_note(study, c.discrete));
@@ -256,7 +261,8 @@ void weigh_in_double(CharacterWeight& w, const Study& study, const Measured& m,
 }
 
 CharacterWeight weigh_continuous(const Study& study, const Character& c,
-                                 const WeighOptions& options, TableValues& table) {
+                                 const WeighOptions& options, TableValues& table,
+                                 std::size_t index) {
   CharacterWeight w;
   w.name = c.name;
   w.kind = CharacterKind::continuous;
@@ -298,14 +304,21 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   } else {
     weigh_unbalanced(w, study, m, options);
   }
+  // Resampled by the method, in its single precision, with the character's q,
+  // the design being the sample's; a D not defined has no grade to keep.
+  if (options.bootstrap > 0 && options.precision == Precision::single_precision && w.weighed &&
+      w.grade >= 0) {
+    w.stability = bootstrap_measured(m.rows, w.q, options.bootstrap, options.seed, index, w.grade);
+  }
   return w;
 }
 
-CharacterWeight weigh_character(const Study& study, const Character& c, const WeighOptions& options,
+CharacterWeight weigh_character(const Study& study, std::size_t index, const WeighOptions& options,
                                 TableValues& table) {
+  const Character& c = study.characters[index];
   CharacterWeight w = c.kind == CharacterKind::discrete
-                          ? weigh_discrete(study, c)
-                          : weigh_continuous(study, c, options, table);
+                          ? weigh_discrete(study, c, options)
+                          : weigh_continuous(study, c, options, table, index);
   for (const std::string& note : study.notes) w.notes.push_back(note);
   return w;
 }
@@ -318,11 +331,12 @@ WeighedStudy weigh_study(const Study& study, const WeighOptions& options, Worker
   result.block_title = study.block_title;
   result.character_blocks = study.character_blocks;
   result.default_weight_set = study.default_weight_set;
+  result.bootstrap = options.bootstrap;
   result.characters.resize(study.characters.size());
   TableValues table(options.alpha);
   std::atomic<std::size_t> done{0};
   pool.run(study.characters.size(), [&](std::size_t i) {
-    result.characters[i] = weigh_character(study, study.characters[i], options, table);
+    result.characters[i] = weigh_character(study, i, options, table);
     const std::size_t finished = ++done;
     if (options.progress) options.progress(finished, study.characters.size());
   });

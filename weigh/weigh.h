@@ -33,6 +33,12 @@ struct WeighOptions {
   // Threads that may weigh characters at once (--jobs); 1 for one. The
   // result is the same for every number.
   int jobs = 1;
+  // Resamples of each measured character (--bootstrap), and for a discrete
+  // one the species left out in turn; 0 for none. Resample i of the
+  // character at index c of the study draws from stream c of `seed`, so
+  // that the result is the same for every number of threads.
+  std::int64_t bootstrap = 0;
+  std::uint64_t seed = 1;
   // Told of each character weighed (how many so far, out of all), from the
   // thread that weighed it; for a progress line.
   std::function<void(std::size_t done, std::size_t total)> progress;

@@ -17,6 +17,7 @@
 #include "methods/pair_lsd.h"
 #include "methods/pair_sweep.h"
 #include "study/study.h"
+#include "weigh/stability.h"
 
 namespace taxweight::datafile {
 
@@ -156,6 +157,10 @@ struct CharacterWeight {
   // A discrete character's column of the matrix.
   DiscreteColumn column;
 
+  // With WeighOptions::bootstrap, for a weighed character: how far its D
+  // moves over resamples of its specimens, or with each species left out.
+  std::optional<Stability> stability;
+
   // Whether the species have different numbers of specimens (a continuous
   // character weighed by the Tukey-Kramer form of the test).
   bool unequal_counts() const { return specimens == kUnequalCounts; }
@@ -169,6 +174,8 @@ struct WeighedStudy {
   std::int32_t character_blocks = 0;
   bool default_weight_set = false;          // the file has a WTSET * of its own
   std::vector<CharacterWeight> characters;  // in the order of the study
+  // The resamples asked for each measured character (--bootstrap), 0 for none.
+  std::int64_t bootstrap = 0;
 
   bool all_weighed() const;
 };

@@ -27,13 +27,17 @@ std::string csv_field(const std::string& text, char separator) {
 
 // The fields of one character, in their CSV forms; with decimal commas
 // in the fields that hold a decimal point.
-std::vector<std::string> csv_record(const CharacterWeight& c, bool decimal_comma) {
+std::vector<std::string> csv_record(const CharacterWeight& c, bool decimal_comma, bool resampled) {
   std::vector<std::string> fields;
-  for (const OutputField& field : output_fields()) {
-    if (field.json_only) continue;
+  const auto add = [&](const OutputField& field) {
+    if (field.json_only) return;
     std::string text = field_text(field.value(c), field.form);
     if (decimal_comma && field.decimal_mark) text = text::with_decimal_comma(std::move(text));
     fields.push_back(std::move(text));
+  };
+  for (const OutputField& field : output_fields()) add(field);
+  if (resampled) {
+    for (const OutputField& field : resampled_fields()) add(field);
   }
   return fields;
 }
@@ -47,6 +51,10 @@ void csv_table(const WeighedStudy& study, const WriteOptions& options, OutputSin
   for (const OutputField& field : output_fields()) {
     if (!field.json_only) header.emplace_back(field.name);
   }
+  const bool resampled = study.bootstrap > 0;
+  if (resampled) {
+    for (const OutputField& field : resampled_fields()) header.emplace_back(field.name);
+  }
   SinkBuffer out(sink);
   const auto write = [&](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -56,7 +64,8 @@ void csv_table(const WeighedStudy& study, const WriteOptions& options, OutputSin
     out += '\n';
   };
   write(header);
-  for (const CharacterWeight& c : study.characters) write(csv_record(c, options.decimal_comma));
+  for (const CharacterWeight& c : study.characters)
+    write(csv_record(c, options.decimal_comma, resampled));
   out.flush();
 }
 

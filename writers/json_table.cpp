@@ -34,12 +34,49 @@ Json field_json(const FieldValue& value) {
   return Json(nullptr);
 }
 
-Json weight_record(const CharacterWeight& c) {
+// JSON's numbers here are floats: a double is held as this text, and
+// written in its place once the record is text (with_doubles).
+constexpr const char* kDoubleHeld = "double";
+
+// With `resampled`, the fields of the resamples after the others, in every
+// record.
+Json weight_record(const CharacterWeight& c, bool resampled) {
   Json record = Json::object();
   for (const OutputField& field : output_fields()) {
     record[std::string(field.name)] = field_json(field.value(c));
   }
+  if (resampled) {
+    for (const OutputField& field : resampled_fields()) {
+      const FieldValue value = field.value(c);
+      record[std::string(field.name)] =
+          std::holds_alternative<double>(value) ? Json(kDoubleHeld) : field_json(value);
+    }
+  }
   return record;
+}
+
+// The record's text with each double held written as the shortest text that
+// reads back to it. A key of the record starts a line after two blanks; a
+// text has no line end of its own, so no name can look like one.
+std::string with_doubles(std::string text, const CharacterWeight& c) {
+  for (const OutputField& field : resampled_fields()) {
+    const FieldValue value = field.value(c);
+    if (!std::holds_alternative<double>(value)) continue;
+    std::string key = "\n  \"";
+    key += field.name;
+    key += "\": ";
+    const std::size_t value_at = key.size();
+    key += '"';
+    key += kDoubleHeld;
+    key += '"';
+    const std::size_t at = text.find(key);
+    if (at == std::string::npos) continue;
+    // A whole number with ".0", as the floats of the record are written.
+    std::string number = field_text(value, {NumberForm::shortest});
+    if (number.find_first_of(".e") == std::string::npos) number += ".0";
+    text.replace(at + value_at, key.size() - value_at, number);
+  }
+  return text;
 }
 
 // The least significant difference, or the smallest and largest when each
@@ -129,9 +166,10 @@ void json_table(const WeighedStudy& study, const WriteOptions& options, OutputSi
   for (std::size_t i = 0; i < study.characters.size(); ++i) {
     const CharacterWeight& c = study.characters[i];
     const bool pairs = options.pairs && c.comparisons;
-    Json record = weight_record(c);
+    Json record = weight_record(c, study.bootstrap > 0);
     if (pairs) add_comparisons(record, study, c);
     std::string text = dumped(record, 2);
+    if (study.bootstrap > 0) text = with_doubles(std::move(text), c);
     if (pairs) text.erase(text.size() - 2);  // the closing "\n}": the pairs come first
     append_indented(out, text);
     if (pairs) append_differing(out, names, *c.comparisons);

@@ -3,6 +3,9 @@
 #include "writers/output_fields.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <string>
 
 #include "text/number_text.h"
 #include "writers/output_rows.h"
@@ -70,9 +73,75 @@ const std::array<OutputField, 14> kFields = {{
      [](const CharacterWeight& c) { return FieldValue(joined_notes(c)); }},
 }};
 
+// A double as its shortest text that reads back to it, or with `decimals`
+// decimals; "nan" for a NaN.
+std::string double_text(double value, NumberForm form) {
+  if (std::isnan(value)) return "nan";
+  char text[64];
+  const auto end =
+      form.kind == NumberForm::fixed
+          ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, form.decimals)
+          : std::to_chars(text, text + sizeof text, value);
+  return {text, end.ptr};
+}
+
+// A share as a percentage, with one decimal when it is not a whole one, so
+// that 999 of 1000 does not read as 100%.
+std::string percent_text(double share) {
+  std::string text = double_text(share * 100.0, fixed(1));
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return text + "%";
+}
+
+// The range of D over the resamples and the share that keeps the grade, as
+// one sentence.
+FieldValue stability_sentence(const CharacterWeight& c) {
+  if (!c.stability) return {};
+  const Stability& s = *c.stability;
+  const bool measured = continuous(c);
+  std::string text;
+  if (std::isnan(s.low)) {
+    text = measured ? "D not defined in any resample" : "D not defined with any species left out";
+  } else {
+    text = "D " + double_text(s.low, fixed(4)) + " to " + double_text(s.high, fixed(4)) +
+           (measured ? " (95%)" : " (species left out)");
+  }
+  const auto kept =
+      static_cast<std::int64_t>(std::llround(s.grade_kept * static_cast<double>(s.samples)));
+  text += measured ? "; grade kept in " + percent_text(s.grade_kept) + " of " +
+                         std::to_string(s.samples) + " resamples"
+                   : "; grade kept in " + std::to_string(kept) + " of " +
+                         std::to_string(s.samples) + " species left out";
+  return FieldValue(std::move(text));
+}
+
+FieldValue stability_number(const CharacterWeight& c, double Stability::*member) {
+  if (!c.stability || std::isnan((*c.stability).*member)) return {};
+  return FieldValue((*c.stability).*member);
+}
+
+// After the others, only with --bootstrap: the statistics of the resamples
+// are not the method's, and are kept in double precision.
+const std::array<OutputField, 5> kResampledFields = {{
+    {"stability", "stability of D", kText, kText, true, false, false, false, stability_sentence},
+    {"D_low", "", kShortest, kShortest, true, false, false, false,
+     [](const CharacterWeight& c) { return stability_number(c, &Stability::low); }},
+    {"D_high", "", kShortest, kShortest, true, false, false, false,
+     [](const CharacterWeight& c) { return stability_number(c, &Stability::high); }},
+    {"grade_kept", "", kShortest, kShortest, true, false, false, false,
+     [](const CharacterWeight& c) { return stability_number(c, &Stability::grade_kept); }},
+    {"samples", "", kInteger, kInteger, false, false, false, false,
+     [](const CharacterWeight& c) {
+       return c.stability ? FieldValue(static_cast<std::int32_t>(c.stability->samples))
+                          : FieldValue();
+     }},
+}};
+
 }  // namespace
 
 std::span<const OutputField> output_fields() { return kFields; }
+
+std::span<const OutputField> resampled_fields() { return kResampledFields; }
 
 std::string field_text(const FieldValue& value, NumberForm form) {
   if (const auto* text = std::get_if<std::string>(&value)) return *text;
@@ -82,6 +151,7 @@ std::string field_text(const FieldValue& value, NumberForm form) {
     return form.kind == NumberForm::fixed ? text::fixed_text(*number, form.decimals)
                                           : text::shortest_text(*number);
   }
+  if (const auto* number = std::get_if<double>(&value)) return double_text(*number, form);
   return {};
 }
 

@@ -14,8 +14,8 @@
 namespace taxweight::datafile {
 
 // A field's value for one character: none (an empty cell, JSON's null), a
-// text, an integer, a float or a truth.
-using FieldValue = std::variant<std::monostate, std::string, std::int32_t, float, bool>;
+// text, an integer, a float, a truth, or a statistic of double precision.
+using FieldValue = std::variant<std::monostate, std::string, std::int32_t, float, bool, double>;
 
 // How a value is written: as its text, an integer, the shortest text that
 // reads back to the same float, or a float with `decimals` decimals by the
@@ -44,8 +44,14 @@ struct OutputField {
 // single_precision_decides and D_in_double.
 std::span<const OutputField> output_fields();
 
+// The fields of a table of weights with --bootstrap, after those of
+// output_fields() in CSV and JSON: stability (the sentence of the aligned
+// table's column), D_low, D_high, grade_kept and samples. The aligned table
+// takes only the first.
+std::span<const OutputField> resampled_fields();
+
 // A value as CSV and the aligned table write it: none as empty, an
-// integer in decimal, a float in `form`.
+// integer in decimal, a float or a double in `form`.
 std::string field_text(const FieldValue& value, NumberForm form);
 
 }  // namespace taxweight::datafile

@@ -162,6 +162,41 @@ void bar_row(Canvas& canvas, const CharacterWeight& c, double x0, double y) {
   canvas.widen(after + kSmallWidth * columns(shown_d) + 12);
 }
 
+// Over a bar, the range of D over the resamples (--bootstrap): the 2.5% to
+// the 97.5% point for a measured character, the smallest to the largest D
+// with each species left out for a discrete one; capped at both ends.
+void whisker(Canvas& canvas, const CharacterWeight& c, double x0, double y) {
+  if (!c.stability || !std::isfinite(c.stability->low) || !std::isfinite(c.stability->high)) return;
+  const Stability& s = *c.stability;
+  const auto at = [&](double d) { return x0 + ChartLayout::kScale * std::clamp(d, 0.0, 5.0); };
+  const double middle = y + ChartLayout::kRow / 2;
+  const double cap = ChartLayout::kBar / 2 - 1;
+  const std::string range = text::fixed_text(static_cast<float>(s.low), 4) + " to " +
+                            text::fixed_text(static_cast<float>(s.high), 4);
+  const std::string tooltip =
+      c.name + ": D " + range +
+      (c.kind == CharacterKind::continuous ? " in 95% of the resamples" : " with species left out");
+  canvas.svg.start("g", {{"class", "stability"}, {"stroke", "#222222"}, {"stroke-width", 1.5}});
+  canvas.svg.element(
+      "line", {{"x1", at(s.low)}, {"y1", middle}, {"x2", at(s.high)}, {"y2", middle}}, {}, tooltip);
+  for (const double d : {s.low, s.high}) {
+    canvas.svg.element("line",
+                       {{"x1", at(d)}, {"y1", middle - cap}, {"x2", at(d)}, {"y2", middle + cap}});
+  }
+  canvas.svg.end();
+}
+
+// Below the axis, with --bootstrap, what the whiskers are.
+void whisker_legend(Canvas& canvas, std::int64_t resamples) {
+  const std::string line = "Whiskers: the 2.5% to 97.5% points of D over " +
+                           std::to_string(resamples) +
+                           " resamples of each measured character's specimens; for a discrete "
+                           "character, the smallest to the largest D with each species left out";
+  text(canvas, 8, canvas.height, line, 11, {{"class", "stability-legend"}, {"fill", kGrey}});
+  canvas.widen(16 + kSmallWidth * columns(line));
+  canvas.height += 16;
+}
+
 // The axis of D under the bars, 0 to 5.
 void axis_of_d(Canvas& canvas, double x0, double bottom) {
   rule(canvas, x0, bottom, x0 + 5 * ChartLayout::kScale, bottom);
@@ -185,8 +220,8 @@ void double_legend(Canvas& canvas, const std::vector<const CharacterWeight*>& ro
   }
 }
 
-void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
-           std::string_view title) {
+void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows, std::string_view title,
+           std::int64_t resamples) {
   std::vector<std::string> names;
   for (const CharacterWeight* c : rows) names.push_back(c->name);
   const double x0 = label_width(names);
@@ -196,10 +231,13 @@ void chart(Canvas& canvas, const std::vector<const CharacterWeight*>& rows,
   bands(canvas, x0, top, bottom);
   for (std::size_t i = 0; i < rows.size(); ++i)
     bar_row(canvas, *rows[i], x0, top + ChartLayout::kRow * static_cast<double>(i));
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    whisker(canvas, *rows[i], x0, top + ChartLayout::kRow * static_cast<double>(i));
   axis_of_d(canvas, x0, bottom);
   canvas.widen(x0 + 5 * ChartLayout::kScale + 24);
   canvas.height = bottom + 40;
   double_legend(canvas, rows);
+  if (resamples > 0) whisker_legend(canvas, resamples);
 }
 
 // ---- The panels of the measured characters -----------------------------------
@@ -357,7 +395,7 @@ void weights_svg(const WeighedStudy& study, const WriteOptions& options, OutputS
   Canvas canvas;
   canvas.svg.element(
       "rect", {{"x", "0"}, {"y", "0"}, {"width", "100%"}, {"height", "100%"}, {"fill", "#ffffff"}});
-  chart(canvas, rows_in_order(study, options.order), title_of(options));
+  chart(canvas, rows_in_order(study, options.order), title_of(options), study.bootstrap);
   for (const CharacterWeight& c : study.characters) {
     if (c.comparisons && !c.means.empty()) panel(canvas, study, c);
   }

@@ -69,7 +69,8 @@ struct Column {
   bool right_aligned = false;
 };
 
-std::vector<Column> table_columns() {
+// With `resampled`, the column of the resamples last.
+std::vector<Column> table_columns(bool resampled) {
   std::vector<Column> columns;
   for (const OutputField& field : output_fields()) {
     if (field.json_only) continue;
@@ -77,6 +78,10 @@ std::vector<Column> table_columns() {
       columns.push_back({field.heading, {}, field.table_form.kind != NumberForm::text});
     }
     columns.back().fields.push_back(&field);
+  }
+  if (resampled) {
+    const OutputField& stability = resampled_fields().front();
+    columns.push_back({stability.heading, {&stability}, false});
   }
   return columns;
 }
@@ -186,7 +191,7 @@ void text_table(const WeighedStudy& study, const WriteOptions& options, OutputSi
   const bool marks = std::any_of(rows.begin(), rows.end(), [](const CharacterWeight* c) {
     return single_precision_decides(*c);
   });
-  const std::vector<Column> columns = table_columns();
+  const std::vector<Column> columns = table_columns(study.bootstrap > 0);
   Cells cells(1);
   std::vector<bool> right_aligned;
   for (const Column& column : columns) {

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -182,6 +184,15 @@ TEST(RandomStream, BelowABoundByItsDefinition) {
   engine.discard(9999);
   EXPECT_EQ(engine(), 9981545732273789042ULL);
 
+  // Its own engine is that sequence, from the seeds of streams and the ends
+  // of the range, over several refills of its state.
+  for (const std::uint64_t seed :
+       std::initializer_list<std::uint64_t>{0, 1, 5489, stream_seed(42, 7), ~0ULL}) {
+    std::mt19937_64 standard(seed);
+    MersenneTwister64 own(seed);
+    for (int i = 0; i < 5000; ++i) ASSERT_EQ(own(), standard()) << seed << " " << i;
+  }
+
   // A draw below a bound takes the engine's next output x and keeps x mod
   // bound unless x < 2^64 mod bound; replayed on an engine of the same seed.
   for (const std::uint64_t bound : {1ULL, 2ULL, 3ULL, 10ULL, 1000003ULL, (1ULL << 63) + 1}) {
@@ -193,6 +204,22 @@ TEST(RandomStream, BelowABoundByItsDefinition) {
       while (x < threshold) x = replay();
       ASSERT_EQ(stream.below(bound), x % bound) << bound;
     }
+  }
+  // A bound prepared once draws the same: its remainder by multiplication
+  // is x mod bound for the draws at the ends and between, where the
+  // estimated quotient is one short and where it is exact, for powers of two
+  // and bounds of every size.
+  for (const std::uint64_t bound :
+       {1ULL, 2ULL, 3ULL, 7ULL, 20ULL, 1000003ULL, (1ULL << 31) + 11, (1ULL << 32) - 1, 1ULL << 32,
+        (1ULL << 32) + 1, 0x9E3779B97F4A7C15ULL, (1ULL << 63) + 1, ~0ULL - 1, ~0ULL}) {
+    const DrawBound prepared(bound);
+    for (const std::uint64_t x : std::initializer_list<std::uint64_t>{
+             0ULL, 1ULL, bound - 1, bound, bound * 3 + 1, ~0ULL, ~0ULL - 1, 0x8000000000000000ULL,
+             0x123456789ABCDEF0ULL}) {
+      ASSERT_EQ(prepared.remainder(x), x % bound) << bound << " " << x;
+    }
+    RandomStream one(9, 3), other(9, 3);
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(one.below(prepared), other.below(bound)) << bound;
   }
   // A bound just above 2^63 rejects nearly half of the draws; what is kept
   // is below the bound.
