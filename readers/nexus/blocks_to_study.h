@@ -1,6 +1,7 @@
 // From the blocks NCL has read to the study.
 #pragma once
 
+#include "readers/nexus/cell_transfer.h"
 #include "readers/nexus/survey.h"
 #include "study/study.h"
 
@@ -18,6 +19,10 @@ namespace taxweight::datafile {
 // part of DATATYPE=MIXED, which the survey found, are unreadable; those
 // the file ELIMINATEs are marked. Throws DataFileError when there is no
 // character block, or it has no taxa or no matrix.
-Study study_of(PublicNexusReader& reader, const NexusSurvey& survey);
+// The cells leave NCL's rows by tiles (CellTiles, the rows freed as they are
+// taken) wherever each fits a byte, else, and always with `by_rows`, row by
+// row for each character as NCL gives them: both give the same study.
+Study study_of(PublicNexusReader& reader, const NexusSurvey& survey,
+               CellTransfer transfer = CellTransfer::by_tiles);
 
 }  // namespace taxweight::datafile

@@ -128,17 +128,19 @@ std::size_t block_to_skip(const NexusSurvey& survey, std::int64_t line) {
 // NCL reads the text the survey mended. When it fails in a block that the
 // block weighed does not need, that block is left out, with a warning, and
 // the text read again.
-Study read_checked(std::string_view text) {
+Study read_checked(std::string_view text, CellTransfer transfer) {
   std::vector<BlockFault> faults;
   for (;;) {
-    const NexusSurvey survey = survey_nexus(text, faults);
+    NexusSurvey survey = survey_nexus(text, faults);
     if (survey.weighed == kNone) reject_continuous(survey);
     QuietReader reader;
     Study study;
     try {
       with_token(survey.text_for_ncl(text), [&](NxsToken& token) {
         reader.Execute(token);
-        study = study_of(reader, survey);
+        // NCL has read the mended text: it is freed before the study is made.
+        std::string().swap(survey.mended);
+        study = study_of(reader, survey, transfer);
       });
       return study;
     } catch (const DataFileError& error) {
@@ -152,10 +154,12 @@ Study read_checked(std::string_view text) {
 
 }  // namespace
 
-Study read_nexus(std::string_view content) {
+Study read_nexus(std::string_view content) { return read_nexus(content, CellTransfer::by_tiles); }
+
+Study read_nexus(std::string_view content, CellTransfer transfer) {
   const std::string_view text = nexus_text(content);
   try {
-    return read_checked(text);
+    return read_checked(text, transfer);
   } catch (const DataFileError&) {
     throw;
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "readers/nexus/cell_transfer.h"
 #include "study/study.h"
 
 namespace taxweight::datafile {
@@ -30,5 +31,8 @@ namespace taxweight::datafile {
 // cannot read safely (the message names it). A failed internal check of
 // NCL's is such an error too, never the end of the program.
 Study read_nexus(std::string_view content);
+
+// The same, with the cells taken out of NCL's blocks as `transfer` says.
+Study read_nexus(std::string_view content, CellTransfer transfer);
 
 }  // namespace taxweight::datafile

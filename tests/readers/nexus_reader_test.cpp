@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -1064,6 +1065,114 @@ TEST(NexusReader, GeneratedMatricesReadBackInBothLayouts) {
       }
       expect_study(read_nexus(text), read);
     }
+  }
+}
+
+// The study a reading gives, or the message and line of its refusal.
+struct Reading {
+  bool read = false;
+  Study study;
+  std::string refusal;
+  std::int64_t line = 0;
+};
+
+Reading reading(const std::string& text, CellTransfer transfer) {
+  Reading result;
+  try {
+    result.study = read_nexus(text, transfer);
+    result.read = true;
+  } catch (const DataFileError& error) {
+    result.refusal = error.what();
+    result.line = error.line();
+  }
+  return result;
+}
+
+void expect_same_reading(const Reading& tiles, const Reading& rows) {
+  ASSERT_EQ(tiles.read, rows.read) << tiles.refusal << rows.refusal;
+  EXPECT_EQ(tiles.refusal, rows.refusal);
+  EXPECT_EQ(tiles.line, rows.line);
+  const Study& a = tiles.study;
+  const Study& b = rows.study;
+  EXPECT_EQ(a.species, b.species);
+  EXPECT_EQ(a.block_title, b.block_title);
+  EXPECT_EQ(a.character_blocks, b.character_blocks);
+  EXPECT_EQ(a.default_weight_set, b.default_weight_set);
+  EXPECT_EQ(a.notes, b.notes);
+  expect_warnings(a.warnings, b.warnings);
+  ASSERT_EQ(a.characters.size(), b.characters.size());
+  for (std::size_t c = 0; c < a.characters.size(); ++c) {
+    const Character& x = a.characters[c];
+    const Character& y = b.characters[c];
+    SCOPED_TRACE("character " + std::to_string(c + 1));
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.kind, y.kind);
+    EXPECT_EQ(x.discrete.states, y.discrete.states);
+    EXPECT_EQ(x.discrete.state_of, y.discrete.state_of);
+    EXPECT_EQ(x.continuous.values, y.continuous.values);
+    EXPECT_EQ(x.continuous.start, y.continuous.start);
+    EXPECT_EQ(x.notes, y.notes);
+    EXPECT_EQ(x.unreadable, y.unreadable);
+    EXPECT_EQ(x.eliminated, y.eliminated);
+    EXPECT_EQ(x.excluded, y.excluded);
+  }
+}
+
+// The cells moved out of NCL's rows by tiles give the study of NCL's rows
+// read whole: every fixture, every worked case and every refused one.
+TEST(NexusReader, CellsByTilesReadAsByRows) {
+  std::vector<std::string> inputs;
+  for (const auto& entry : std::filesystem::directory_iterator(TAXWEIGHT_NEXUS_DATA)) {
+    if (entry.path().extension() == ".nex") inputs.push_back(fixture(entry.path().filename()));
+  }
+  for (const GoodCase& good : good_cases()) inputs.push_back(content_of(good));
+  for (const BadCase& bad : bad_cases()) inputs.push_back(bad.content);
+  for (const BadCase& bad : mixed_cases()) inputs.push_back(bad.content);
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input.substr(0, 200));
+    expect_same_reading(reading(input, CellTransfer::by_tiles),
+                        reading(input, CellTransfer::by_rows));
+  }
+}
+
+// A matrix of more taxa and characters than a tile holds, neither a whole
+// number of tiles: STANDARD with sets and left-out cells, DNA with
+// ambiguity codes, and MIXED with a CONTINUOUS part, each through both.
+TEST(NexusReader, CellsByTilesCrossTheEdgesOfTiles) {
+  test_support::SeededRandom random(20261221);
+  const std::size_t taxa = 131, characters = 1100;
+  const std::vector<std::string> standard = {"0", "1", "2", "3", "?", "-", "(01)", "{23}"};
+  const std::vector<std::string> dna = {"A", "C", "G", "T", "N", "R", "Y", "?", "-"};
+  for (const std::string datatype : {"STANDARD", "DNA", "MIXED"}) {
+    SCOPED_TRACE(datatype);
+    std::string text = "#NEXUS\nBEGIN DATA;\nDIMENSIONS NTAX=";
+    text += std::to_string(taxa);
+    text += " NCHAR=";
+    text += std::to_string(characters);
+    text += ";\nFORMAT DATATYPE=";
+    text +=
+        datatype == "MIXED" ? std::string("MIXED(STANDARD:1-1000,CONTINUOUS:1001-1100)") : datatype;
+    if (datatype != "DNA") text += " SYMBOLS=\"0123\"";
+    text += " GAP=-;\nMATRIX\n";
+    for (std::size_t t = 0; t < taxa; ++t) {
+      text += "'Taxon " + std::to_string(t + 1) + "' ";
+      for (std::size_t c = 0; c < characters; ++c) {
+        if (datatype == "MIXED" && c >= 1000) {
+          text += ' ';
+          text += std::to_string(random.below(100));
+          text += ' ';
+        } else {
+          const std::vector<std::string>& cells = datatype == "DNA" ? dna : standard;
+          text += cells[random.below(static_cast<std::uint32_t>(cells.size()))];
+        }
+      }
+      text += '\n';
+    }
+    text += ";\nEND;\n";
+    const Reading tiles = reading(text, CellTransfer::by_tiles);
+    ASSERT_TRUE(tiles.read) << tiles.refusal;
+    ASSERT_EQ(tiles.study.characters.size(), characters);
+    expect_same_reading(tiles, reading(text, CellTransfer::by_rows));
   }
 }
 
