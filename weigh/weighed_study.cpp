@@ -58,8 +58,9 @@ SpeciesLetters SpeciesLetters::spread(std::span<const std::size_t> at, std::size
   spread.start_.push_back(0);
   for (std::size_t k = 0; k < species; ++k) {
     if (from[k] < size()) {
-      spread.letter_.insert(spread.letter_.end(), letter_.begin() + start_[from[k]],
-                            letter_.begin() + start_[from[k] + 1]);
+      const auto first = static_cast<std::ptrdiff_t>(start_[from[k]]);
+      const auto last = static_cast<std::ptrdiff_t>(start_[from[k] + 1]);
+      spread.letter_.insert(spread.letter_.end(), letter_.begin() + first, letter_.begin() + last);
     }
     spread.start_.push_back(static_cast<std::uint32_t>(spread.letter_.size()));
   }
