@@ -73,6 +73,8 @@ void write_content(const datafile::WeighRun& run, Content which, datafile::Outpu
     case Content::svg: return run.write_svg(sink);
     case Content::answers: return run.write_answers(sink);
     case Content::table: return run.write_table(sink);
+    case Content::pairs_csv: return run.write_pairs_csv(sink);
+    case Content::species_csv: return run.write_species_csv(sink);
   }
 }
 

@@ -28,6 +28,14 @@ std::vector<Output> planned_outputs(const WeighCommand& command) {
   if (command.has("--plot")) {
     outputs.push_back(output(Content::svg, "--plot", "the picture", command.plot_path));
   }
+  if (command.has("--pairs-csv")) {
+    outputs.push_back(
+        output(Content::pairs_csv, "--pairs-csv", "the table of pairs", command.pairs_csv_path));
+  }
+  if (command.has("--species-csv")) {
+    outputs.push_back(output(Content::species_csv, "--species-csv", "the table of species",
+                             command.species_csv_path));
+  }
   if (command.has("--answers")) {
     outputs.push_back(output(Content::answers, "--answers", "the answers", command.answers_path));
   }

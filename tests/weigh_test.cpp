@@ -212,14 +212,24 @@ WriteOptions weights_of(WeightChoice weights, const std::string& source) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(written(csv_table, weigh_study(study, fixed_q(5.91f)), {}),
-            "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
-            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
-            "character,4.333333,2.666667,\n"
-            "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
-            "tail,continuous,3,,,5.91,1.6666666,Aggregative character,2.6666665,4.3333335,"
-            "specimens per species 1\xE2\x80\x93"
-            "2\n");
+  // The fields of the weights; the analysis of variance follows them, empty
+  // for a discrete character (its figures: Exports.AnalysisOfVarianceByHand).
+  const std::string csv = written(csv_table, weigh_study(study, fixed_q(5.91f)), {});
+  const std::vector<std::string> rows = {
+      "character,kind,species,states,specimens,q,D,grade,WD,WA,note,df_between,df_within,"
+      "SS_between,SS_within,MS_between,MS_within,F,p\n",
+      "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
+      "character,4.333333,2.666667,,2,3,",
+      "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,,,,,,,,,\n",
+      "tail,continuous,3,,,5.91,1.6666666,Aggregative character,2.6666665,4.3333335,"
+      "specimens per species 1\xE2\x80\x93"
+      "2,2,2,"};
+  std::size_t at = 0;
+  for (const std::string& row : rows) {
+    EXPECT_EQ(csv.substr(at, row.size()), row);
+    at = csv.find('\n', at) + 1;
+  }
+  EXPECT_EQ(at, csv.size());
 }
 
 TEST(Exports, TextTableAligned) {
@@ -244,7 +254,8 @@ TEST(Exports, TextTableAligned) {
 TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
   const std::string json = written(json_table, w, {});
-  EXPECT_EQ(json.substr(0, json.find("},")),
+  // The fields of the weights; the analysis of variance follows them.
+  EXPECT_EQ(json.substr(0, json.find(",\n    \"df_between\"")),
             "[\n"
             "  {\n"
             "    \"character\": \"wing\",\n"
@@ -260,8 +271,7 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"grade\": \"Discriminative character\",\n"
             "    \"WD\": 4.333333,\n"
             "    \"WA\": 2.666667,\n"
-            "    \"note\": \"\"\n"
-            "  ");
+            "    \"note\": \"\"");
   EXPECT_NE(
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
                 "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
@@ -592,7 +602,8 @@ TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
     options.decimal_comma = comma;
     const auto records = read_csv(written(csv_table, study, options), comma ? ';' : ',');
     ASSERT_EQ(records.size(), 3u) << comma;
-    for (const auto& r : records) ASSERT_EQ(r.size(), 11u) << comma;
+    // The 11 fields of the weights, then the 8 of the analysis of variance.
+    for (const auto& r : records) ASSERT_EQ(r.size(), 19u) << comma;
     EXPECT_EQ(records[2][0], study.characters[1].name);
     // q, D, WD and WA of each character, as the floats' shortest texts.
     const std::vector<std::vector<std::string>> numbers = {
@@ -627,7 +638,17 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   ASSERT_EQ(records.size(), 2u);
   nlohmann::ordered_json wing = records[0];
   EXPECT_EQ(wing["lsd"], parsed("0.29026255"));
-  EXPECT_FALSE(wing.contains("lsd_smallest"));
+  // Equal counts: one lsd for every pair, the smallest and the largest.
+  EXPECT_EQ(wing["lsd_smallest"], wing["lsd"]);
+  EXPECT_EQ(wing["lsd_largest"], wing["lsd"]);
+  // Each species' summary follows its letters (null: this record was made
+  // without the analysis).
+  for (auto& species : wing["means"]) {
+    for (const char* key : {"n", "sd", "se", "min", "max"}) {
+      EXPECT_EQ(species[key], nullptr) << key;
+      species.erase(key);
+    }
+  }
   EXPECT_EQ(wing["means"], parsed(R"([
       {"species": "Melipona", "mean": 5.2, "letters": ["a"]},
       {"species": "Apis", "mean": 5.0059996, "letters": ["a"]},
@@ -637,6 +658,9 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   // From "lsd" on, the tail's record as a whole.
   nlohmann::ordered_json tail = nlohmann::ordered_json::object();
   for (auto it = records[1].find("lsd"); it != records[1].end(); ++it) tail[it.key()] = *it;
+  for (auto& species : tail["means"]) {
+    for (const char* key : {"n", "sd", "se", "min", "max"}) species.erase(key);
+  }
   EXPECT_EQ(tail, parsed(R"({
       "lsd": null, "lsd_smallest": 0.31415927, "lsd_largest": 1.2345678,
       "means": [
@@ -644,7 +668,8 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
         {"species": "Bombus", "specimens": 5, "mean": 3.25, "letters": null},
         {"species": "Apis", "specimens": 0, "mean": null, "letters": null}],
       "letters_note": "too many letters to show",
-      "pairs_that_differ": [["Bombus", "Melipona"]]})"));
+      "pairs_that_differ": [["Bombus", "Melipona"]],
+      "pairs": []})"));
   EXPECT_EQ(records[1]["specimens"], nullptr);
 }
 
@@ -662,7 +687,8 @@ TEST(Exports, CsvAndJsonHoldTheSameFieldsAndValues) {
   ASSERT_EQ(csv.size(), json.size() + 1);
   // JSON's records also carry the text table's mark of single precision,
   // which no CSV column holds.
-  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double", "precision"};
+  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double", "precision",
+                                           "brown_forsythe_F", "brown_forsythe_p"};
   for (std::size_t r = 0; r < json.size(); ++r) {
     ASSERT_EQ(csv[r + 1].size() + json_only.size(), json[r].size());
     std::size_t k = 0;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "methods/means_alike.h"
+
 namespace taxweight::datafile {
 
 SpeciesLetters::SpeciesLetters(const methods::LetterSets& sets, std::size_t species) {
@@ -85,6 +87,35 @@ std::vector<std::pair<std::size_t, std::size_t>> DifferingPairs::list() const {
     for (const std::size_t k : partners) pairs.emplace_back(j, k);
   });
   return pairs;
+}
+
+bool DifferingPairs::differ(std::size_t i, std::size_t j) const {
+  return !methods::means_alike(means_[i], means_[j], lsd_(i, j));
+}
+
+void for_each_species_pair(const CharacterWeight& c,
+                           const std::function<void(const SpeciesPair&)>& pair) {
+  if (!c.comparisons || !c.analysis) return;
+  const DifferingPairs& differing = c.comparisons->differing;
+  const MeasuredStatistics& a = *c.analysis;
+  const std::span<const std::size_t> measured = differing.species();
+  const auto k = static_cast<std::int64_t>(measured.size());
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    for (std::size_t j = i + 1; j < measured.size(); ++j) {
+      const statistics::SpeciesSummary& x = a.species[measured[i]];
+      const statistics::SpeciesSummary& y = a.species[measured[j]];
+      const bool x_first = x.mean >= y.mean;
+      const statistics::SpeciesSummary& high = x_first ? x : y;
+      const statistics::SpeciesSummary& low = x_first ? y : x;
+      SpeciesPair p;
+      p.first = x_first ? measured[i] : measured[j];
+      p.second = x_first ? measured[j] : measured[i];
+      p.tukey = statistics::tukey_pair(high.mean, high.n, low.mean, low.n, a.anova.ms_within, a.q,
+                                       k, a.anova.df_within);
+      p.differ = differing.differ(i, j);
+      pair(p);
+    }
+  }
 }
 
 bool WeighedStudy::all_weighed() const {

@@ -14,8 +14,9 @@
 namespace taxweight::datafile {
 
 // A field's value for one character: none (an empty cell, JSON's null), a
-// text, an integer, a float or a truth.
-using FieldValue = std::variant<std::monostate, std::string, std::int32_t, float, bool>;
+// text, an integer, a float, a truth, or a double (the statistics beside
+// the method's, always in their shortest form).
+using FieldValue = std::variant<std::monostate, std::string, std::int32_t, float, bool, double>;
 
 // How a value is written: as its text, an integer, the shortest text that
 // reads back to the same float, or a float with `decimals` decimals by the
@@ -37,15 +38,24 @@ struct OutputField {
   bool precision_mark = false;  // the aligned table marks it where single precision decides
   bool json_only = false;       // a key of JSON's records, no column of CSV or the aligned table
   FieldValue (*value)(const CharacterWeight&) = nullptr;
+  bool aligned = true;  // a column of the aligned table (else of CSV and JSON only)
 };
 
 // The fields in the order of the tables: character, kind, species, states,
-// specimens, q, D, grade, WD, WA, note; JSON's records also hold
-// single_precision_decides and D_in_double.
+// specimens, q, D, grade, WD, WA, note, then the analysis of variance of a
+// continuous character (df_between, df_within, SS_between, SS_within,
+// MS_between, MS_within, F, p), which the aligned table leaves to its
+// --pairs block; JSON's records also hold single_precision_decides,
+// D_in_double, precision and the Brown-Forsythe test (brown_forsythe_F,
+// brown_forsythe_p).
 std::span<const OutputField> output_fields();
 
 // A value as CSV and the aligned table write it: none as empty, an
-// integer in decimal, a float in `form`.
+// integer in decimal, a float in `form`, a double in its shortest form.
 std::string field_text(const FieldValue& value, NumberForm form);
+
+// The shortest text that reads back to the same double ("0.0158", "1e-300",
+// "nan", "inf").
+std::string double_text(double value);
 
 }  // namespace taxweight::datafile
