@@ -211,8 +211,13 @@ DiscreteColumn discrete_column(const DiscreteData& data, std::size_t species);
 // Every pair of measured species of a weighed continuous character with its
 // comparisons and analysis, in the method's pair order (1,2), (1,3), ...,
 // made as they are asked for: 5,000 species are 12.5 million pairs.
+// Without `adjusted`, the p adj of each pair is left NaN, and the integral
+// of the studentized range it takes is saved: for choosing pairs, whose
+// p adj adjusted_p then gives.
 void for_each_species_pair(const CharacterWeight& c,
-                           const std::function<void(const SpeciesPair&)>& pair);
+                           const std::function<void(const SpeciesPair&)>& pair,
+                           bool adjusted = true);
+void adjusted_p(const CharacterWeight& c, SpeciesPair& pair);
 
 // The notes of a character as one line, separated by "; ".
 std::string joined_notes(const CharacterWeight& character);

@@ -144,7 +144,7 @@ void add_comparisons(std::string& record, const WeighedStudy& study, const Chara
   if (c.comparisons) {
     add_lsd(lsd, c);
   } else {
-    lsd["lsd"] = lsd["lsd_smallest"] = lsd["lsd_largest"] = nullptr;
+    for (const char* key : {"lsd", "lsd_smallest", "lsd_largest"}) lsd[key] = nullptr;
   }
   std::string lsd_text = dumped(lsd, 2);
   record += ",\n" + lsd_text.substr(2, lsd_text.size() - 4);  // without "{\n" and "\n}"

@@ -223,20 +223,26 @@ void statistics_section(SinkBuffer& out, const CharacterWeight& c,
   const auto farther = [](const Kept& x, const Kept& y) { return x.first < y.first; };
   std::vector<Kept> kept;
   std::size_t pairs = 0;
-  for_each_species_pair(c, [&](const SpeciesPair& pair) {
-    const Kept entry{{edge_distance(pair), pairs++}, pair};
-    if (kept.size() < kShownPairs) {
-      kept.push_back(entry);
-      std::push_heap(kept.begin(), kept.end(), farther);
-    } else if (farther(entry, kept.front())) {
-      std::pop_heap(kept.begin(), kept.end(), farther);
-      kept.back() = entry;
-      std::push_heap(kept.begin(), kept.end(), farther);
-    }
-  });
+  for_each_species_pair(
+      c,
+      [&](const SpeciesPair& pair) {
+        const Kept entry{{edge_distance(pair), pairs++}, pair};
+        if (kept.size() < kShownPairs) {
+          kept.push_back(entry);
+          std::push_heap(kept.begin(), kept.end(), farther);
+        } else if (farther(entry, kept.front())) {
+          std::pop_heap(kept.begin(), kept.end(), farther);
+          kept.back() = entry;
+          std::push_heap(kept.begin(), kept.end(), farther);
+        }
+      },
+      false);
   std::sort(kept.begin(), kept.end(),
             [](const Kept& x, const Kept& y) { return x.first.second < y.first.second; });
-  for (const Kept& entry : kept) pair_line(entry.second);
+  for (Kept& entry : kept) {
+    adjusted_p(c, entry.second);
+    pair_line(entry.second);
+  }
   if (pairs > kept.size()) {
     out += "    " + std::to_string(pairs - kept.size()) + " of " + std::to_string(pairs) +
            " pairs left out: those farthest from the edge of the decision (--wide shows all)\n";
