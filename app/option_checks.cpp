@@ -81,6 +81,16 @@ constexpr NoEffect kNoEffect[] = {
     {"--alpha", all_discrete},
     {"--q", all_discrete},
     {"--pairs", all_discrete},
+    {"--pairs-csv", all_discrete},
+    {"--species-csv", all_discrete},
+    {"--pairs",
+     [](const WeighCommand& c) -> std::string {
+       // The CSV table has one row a character: its pairs go to long tables of their own.
+       const bool csv = c.request.format == datafile::OutputFormat::csv;
+       return csv && !c.has("--pairs-csv") && !c.has("--species-csv")
+                  ? "with --format csv without --pairs-csv FILE or --species-csv FILE"
+                  : "";
+     }},
     {"--pairs",
      [](const WeighCommand& c) -> std::string {
        return format_takes(c, TableOption::pairs) ? "" : with_format(c);
@@ -108,7 +118,8 @@ constexpr NoEffect kNoEffect[] = {
      }},
     {"--decimal-comma",
      [](const WeighCommand& c) -> std::string {
-       return format_takes(c, TableOption::decimal_comma)
+       return format_takes(c, TableOption::decimal_comma) || c.has("--pairs-csv") ||
+                      c.has("--species-csv")
                   ? ""
                   : without_its_formats(TableOption::decimal_comma);
      }},
@@ -159,6 +170,8 @@ void check_weigh_options(const WeighCommand& command) {
   check_named(command, "--output", "-o", command.output_path);
   check_named(command, "--plot", "--plot", command.plot_path);
   check_named(command, "--answers", "--answers", command.answers_path);
+  check_named(command, "--pairs-csv", "--pairs-csv", command.pairs_csv_path);
+  check_named(command, "--species-csv", "--species-csv", command.species_csv_path);
 }
 
 void check_options_for_reader(const WeighCommand& command, const datafile::Reader& reader) {

@@ -78,6 +78,8 @@ void write_content(const datafile::WeighRun& run, const Output& out, datafile::O
       }
     case Content::answers: return run.write_answers(sink);
     case Content::table: return run.write_table(sink);
+    case Content::pairs_csv: return run.write_pairs_csv(sink);
+    case Content::species_csv: return run.write_species_csv(sink);
   }
 }
 

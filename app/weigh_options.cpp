@@ -228,8 +228,9 @@ void add_table_options(CLI::App& weigh, WeighCommand& command) {
                 {{"file", datafile::RowOrder::file}, {"weight", datafile::RowOrder::weight}},
                 write.order);
   weigh.add_flag("--pairs", write.pairs,
-                 "add each continuous character's species means, letter groups and the pairs that "
-                 "differ to the text and JSON tables");
+                 "add each continuous character's species means, letter groups, analysis of "
+                 "variance and pairs to the text and JSON tables (with csv: to --pairs-csv and "
+                 "--species-csv)");
   choice_option(weigh, "--weights", "WEIGHTS",
                 "the weights of --format nexus, phylip-weights, raxml-weights and tnt: wd "
                 "(default) or wa",
@@ -257,6 +258,17 @@ void add_file_options(CLI::App& weigh, WeighCommand& command) {
       .add_option("--title", command.request.write.title,
                   "the title of the picture (default: the data file's name)")
       ->type_name("TEXT");
+  weigh
+      .add_option("--pairs-csv", command.pairs_csv_path,
+                  "also write every pair of species of each continuous character (difference, "
+                  "Tukey's interval, adjusted p, the method's decision) as CSV (- for standard "
+                  "output)")
+      ->type_name("FILE");
+  weigh
+      .add_option("--species-csv", command.species_csv_path,
+                  "also write each species of each continuous character (n, mean, sd, se, min, "
+                  "max, letters) as CSV (- for standard output)")
+      ->type_name("FILE");
   weigh
       .add_option("--answers", command.answers_path,
                   "also write the dialogue's answers for the same data to this file (- for "
@@ -302,6 +314,8 @@ void complete_weigh_command(const CLI::App& weigh, WeighCommand& command) {
   request.table.jobs = request.weighing.jobs;
   request.answers = command.has("--answers");
   request.plot = command.has("--plot");
+  request.pairs_csv = command.has("--pairs-csv");
+  request.species_csv = command.has("--species-csv");
 }
 
 }  // namespace taxweight::app

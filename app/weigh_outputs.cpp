@@ -34,6 +34,14 @@ std::vector<Output> planned_outputs(const WeighCommand& command) {
           datafile::picture_format_of(picture.path).value_or(datafile::PictureFormat::svg);
     }
   }
+  if (command.has("--pairs-csv")) {
+    outputs.push_back(
+        output(Content::pairs_csv, "--pairs-csv", "the table of pairs", command.pairs_csv_path));
+  }
+  if (command.has("--species-csv")) {
+    outputs.push_back(output(Content::species_csv, "--species-csv", "the table of species",
+                             command.species_csv_path));
+  }
   if (command.has("--answers")) {
     outputs.push_back(output(Content::answers, "--answers", "the answers", command.answers_path));
   }

@@ -11,7 +11,7 @@
 
 namespace taxweight::app {
 
-enum class Content { table, svg, answers };
+enum class Content { table, svg, answers, pairs_csv, species_csv };
 
 struct Output {
   Content content = Content::table;

@@ -37,7 +37,8 @@ WeighRun::WeighRun(const WeighRequest& request, const Reader& reader, DataInput&
   try {
     study_ = reader.read(input, request_.table, pool);
     WeighOptions weighing = request_.weighing;
-    weighing.comparisons = weighing.comparisons || request_.write.pairs || request_.plot;
+    weighing.comparisons = weighing.comparisons || request_.write.pairs || request_.plot ||
+                           request_.pairs_csv || request_.species_csv;
     weighed_ = weigh_study(study_, weighing, pool);
     if (request_.answers) answers_ = dialogue_answers(study_, weighed_, request_.table.forced_kind);
     if (std::string warning = threads_warning(pool); !warning.empty()) {
@@ -63,6 +64,14 @@ void WeighRun::write_table(OutputSink& sink) const {
   if (read_) table_format(request_.format).write(weighed_, request_.write, sink);
 }
 
+void WeighRun::write_pairs_csv(OutputSink& sink) const {
+  if (read_) pairs_csv(weighed_, request_.write, sink);
+}
+
+void WeighRun::write_species_csv(OutputSink& sink) const {
+  if (read_) species_csv(weighed_, request_.write, sink);
+}
+
 void WeighRun::write_svg(OutputSink& sink) const {
   if (read_) weights_svg(weighed_, request_.write, sink);
 }
@@ -86,8 +95,10 @@ WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataIn
     outcome.failure = run.failure();
     return outcome;
   }
-  StringSink table, svg, answers;
+  StringSink table, svg, answers, pairs, species;
   run.write_table(table);
+  if (request.pairs_csv) run.write_pairs_csv(pairs);
+  if (request.species_csv) run.write_species_csv(species);
   if (request.plot) run.write_svg(svg);
   if (request.answers) run.write_answers(answers);
   outcome.read = true;
@@ -95,6 +106,8 @@ WeighOutcome run_weigh(const WeighRequest& request, const Reader& reader, DataIn
   outcome.table = std::move(table.text);
   outcome.svg = std::move(svg.text);
   outcome.answers = std::move(answers.text);
+  outcome.pairs_csv = std::move(pairs.text);
+  outcome.species_csv = std::move(species.text);
   outcome.answers_left_out = run.answers().left_out;
   outcome.warnings = run.warnings();
   return outcome;

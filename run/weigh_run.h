@@ -41,6 +41,10 @@ class WeighRun {
   // it as PDF or PNG (write_picture, writers/picture_formats.h; throws
   // PictureError).
   void write_picture(PictureFormat format, OutputSink& sink) const;
+  // The long tables of pairs and of species (WeighRequest::pairs_csv,
+  // species_csv).
+  void write_pairs_csv(OutputSink& sink) const;
+  void write_species_csv(OutputSink& sink) const;
   // The dialogue's answers (for WeighRequest::answers): which characters
   // they hold and leave out, and the answers themselves, nothing when no
   // character fits.
@@ -65,6 +69,8 @@ struct WeighOutcome {
   std::string table;         // in the format asked for
   std::string svg;           // with WeighRequest::plot
   std::string answers;       // with WeighRequest::answers; empty when no character fits
+  std::string pairs_csv;     // with WeighRequest::pairs_csv
+  std::string species_csv;   // with WeighRequest::species_csv
   std::vector<std::string> answers_left_out;  // the characters the answers leave out, and why
   // What the readers let pass, one line each ("FILE:LINE: warning: text"), in
   // file order; first, when fewer threads than asked for could be started,

@@ -30,6 +30,7 @@
 #include "methods/pair_lsd.h"
 #include "methods/unequal_counts.h"
 #include "pool/worker_pool.h"
+#include "statistics/summaries.h"
 #include "studentized/studentized_range.h"
 #include "weigh/notes.h"
 #include "weigh/stability.h"
@@ -260,6 +261,31 @@ void weigh_in_double(CharacterWeight& w, const Study& study, const Measured& m,
   if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 
+// The statistics beside the weight, in double precision from the same
+// measurements, and the note when the species' variances differ (the
+// Brown-Forsythe test below alpha): the Tukey test assumes they do not.
+// The test says nothing when no species has spread about its median.
+void add_analysis(CharacterWeight& w, const Measured& m, double alpha) {
+  MeasuredStatistics a;
+  a.species.resize(w.counts.size());
+  for (std::size_t i = 0; i < m.species.size(); ++i) {
+    a.species[m.species[i]] = statistics::summarize(m.rows[i]);
+  }
+  a.anova = statistics::one_way_anova(m.rows);
+  a.brown_forsythe = statistics::brown_forsythe(m.rows);
+  a.q = static_cast<double>(w.q);
+  // Species of one or two specimens have no spread about their median to
+  // compare (a within sum of squares of 0): the test then says nothing.
+  const bool defined = a.brown_forsythe.ss_within > 0 && std::isfinite(a.brown_forsythe.f);
+  if (defined && a.brown_forsythe.p < alpha) {
+    w.notes.push_back(
+        "variances differ between species: Brown\xE2\x80\x93"
+        "Forsythe p = " +
+        short_number(a.brown_forsythe.p));
+  }
+  w.analysis = std::move(a);
+}
+
 CharacterWeight weigh_continuous(const Study& study, const Character& c,
                                  const WeighOptions& options, TableValues& table,
                                  std::size_t index) {
@@ -304,6 +330,7 @@ CharacterWeight weigh_continuous(const Study& study, const Character& c,
   } else {
     weigh_unbalanced(w, study, m, options);
   }
+  if (w.weighed) add_analysis(w, m, options.alpha);
   // Resampled by the method, in its single precision, with the character's q,
   // the design being the sample's; a D not defined has no grade to keep.
   if (options.bootstrap > 0 && options.precision == Precision::single_precision && w.weighed &&

@@ -3,7 +3,11 @@
 #include "weigh/weighed_study.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
+
+#include "methods/means_alike.h"
 
 namespace taxweight::datafile {
 
@@ -87,6 +91,55 @@ std::vector<std::pair<std::size_t, std::size_t>> DifferingPairs::list() const {
     for (const std::size_t k : partners) pairs.emplace_back(j, k);
   });
   return pairs;
+}
+
+bool DifferingPairs::differ(std::size_t i, std::size_t j) const {
+  return !methods::means_alike(means_[i], means_[j], lsd_(i, j));
+}
+
+void for_each_species_pair(const CharacterWeight& c,
+                           const std::function<void(const SpeciesPair&)>& pair, bool adjusted) {
+  if (!c.comparisons || !c.analysis) return;
+  const DifferingPairs& differing = c.comparisons->differing;
+  const MeasuredStatistics& a = *c.analysis;
+  const std::span<const std::size_t> measured = differing.species();
+  const auto k = static_cast<std::int64_t>(measured.size());
+  for (std::size_t i = 0; i < measured.size(); ++i) {
+    for (std::size_t j = i + 1; j < measured.size(); ++j) {
+      const statistics::SpeciesSummary& x = a.species[measured[i]];
+      const statistics::SpeciesSummary& y = a.species[measured[j]];
+      const bool x_first = x.mean >= y.mean;
+      const statistics::SpeciesSummary& high = x_first ? x : y;
+      const statistics::SpeciesSummary& low = x_first ? y : x;
+      SpeciesPair p;
+      p.first = x_first ? measured[i] : measured[j];
+      p.second = x_first ? measured[j] : measured[i];
+      if (adjusted) {
+        p.tukey = statistics::tukey_pair(high.mean, high.n, low.mean, low.n, a.anova.ms_within, a.q,
+                                         k, a.anova.df_within);
+      } else {
+        const double se =
+            std::sqrt(a.anova.ms_within / 2.0 *
+                      (1.0 / static_cast<double>(high.n) + 1.0 / static_cast<double>(low.n)));
+        p.tukey.difference = high.mean - low.mean;
+        p.tukey.lsd = a.q * se;
+        p.tukey.lwr = p.tukey.difference - p.tukey.lsd;
+        p.tukey.upr = p.tukey.difference + p.tukey.lsd;
+        p.tukey.p_adjusted = std::numeric_limits<double>::quiet_NaN();
+      }
+      p.differ = differing.differ(i, j);
+      pair(p);
+    }
+  }
+}
+
+void adjusted_p(const CharacterWeight& c, SpeciesPair& pair) {
+  const MeasuredStatistics& a = *c.analysis;
+  const statistics::SpeciesSummary& high = a.species[pair.first];
+  const statistics::SpeciesSummary& low = a.species[pair.second];
+  pair.tukey = statistics::tukey_pair(
+      high.mean, high.n, low.mean, low.n, a.anova.ms_within, a.q,
+      static_cast<std::int64_t>(c.comparisons->differing.species().size()), a.anova.df_within);
 }
 
 bool WeighedStudy::all_weighed() const {

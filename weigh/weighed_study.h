@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "methods/letter_groups.h"
 #include "methods/pair_lsd.h"
 #include "methods/pair_sweep.h"
+#include "statistics/summaries.h"
+#include "statistics/tukey_pairs.h"
 #include "study/study.h"
 #include "weigh/stability.h"
 
@@ -40,6 +43,11 @@ class DifferingPairs {
   void for_each_row(const methods::DifferingRow& row) const;
   // Every pair in that order, held: for small studies and the tests.
   std::vector<std::pair<std::size_t, std::size_t>> list() const;
+  // Whether the method tells the means of measured species i and j apart
+  // (indices into the means, not the study).
+  bool differ(std::size_t i, std::size_t j) const;
+  // The measured species: the study's index of each mean.
+  std::span<const std::size_t> species() const { return species_; }
 
  private:
   std::vector<float> means_;
@@ -90,6 +98,27 @@ struct Comparisons {
   std::string letters_note;
   // The pairs that differ.
   DifferingPairs differing;
+};
+
+// The statistics a paper reports beside the weight of a measured character,
+// in double precision from the same measurements: no weight depends on them.
+struct MeasuredStatistics {
+  // One a species of the study; n is 0 for a species without measurements.
+  std::vector<statistics::SpeciesSummary> species;
+  statistics::AnovaTable anova;
+  // The Brown-Forsythe test of equal variances between the species.
+  statistics::AnovaTable brown_forsythe;
+  // The character's q as the Tukey intervals take it: the table value, or --q.
+  double q = std::numeric_limits<double>::quiet_NaN();
+};
+
+// One pair of species of a measured character, the higher mean (in double
+// precision) first: Tukey's interval and adjusted p-value, and the method's
+// own decision, made in single precision.
+struct SpeciesPair {
+  std::size_t first = 0, second = 0;  // indices into the study's species
+  statistics::TukeyPair tukey;
+  bool differ = false;
 };
 
 // The arithmetic a measured character is weighed in: the method's single
@@ -153,6 +182,9 @@ struct CharacterWeight {
   float lsd_largest = std::numeric_limits<float>::quiet_NaN();
   // With WeighOptions::comparisons.
   std::optional<Comparisons> comparisons;
+  // A weighed continuous character's species summaries, analysis of
+  // variance and test of equal variances.
+  std::optional<MeasuredStatistics> analysis;
 
   // A discrete character's column of the matrix.
   DiscreteColumn column;
@@ -182,6 +214,17 @@ struct WeighedStudy {
 
 // The column of `data` for a study of `species` species.
 DiscreteColumn discrete_column(const DiscreteData& data, std::size_t species);
+
+// Every pair of measured species of a weighed continuous character with its
+// comparisons and analysis, in the method's pair order (1,2), (1,3), ...,
+// made as they are asked for: 5,000 species are 12.5 million pairs.
+// Without `adjusted`, the p adj of each pair is left NaN, and the integral
+// of the studentized range it takes is saved: for choosing pairs, whose
+// p adj adjusted_p then gives.
+void for_each_species_pair(const CharacterWeight& c,
+                           const std::function<void(const SpeciesPair&)>& pair,
+                           bool adjusted = true);
+void adjusted_p(const CharacterWeight& c, SpeciesPair& pair);
 
 // The notes of a character as one line, separated by "; ".
 std::string joined_notes(const CharacterWeight& character);

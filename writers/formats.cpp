@@ -30,7 +30,7 @@ constexpr unsigned kWholeWeights = takes({TableOption::weights, TableOption::wei
 constexpr std::array<TableFormat, 9> kFormats = {{
     {"text", OutputFormat::text, text_table,
      takes({TableOption::pairs, TableOption::sort, TableOption::wide})},
-    {"csv", OutputFormat::csv, csv_table, takes({TableOption::decimal_comma})},
+    {"csv", OutputFormat::csv, csv_table, takes({TableOption::pairs, TableOption::decimal_comma})},
     {"json", OutputFormat::json, json_table, takes({TableOption::pairs})},
     {"nexus", OutputFormat::nexus, nexus_weights, takes({TableOption::weights})},
     {"phylip", OutputFormat::phylip, whole<phylip_matrix>, 0},

@@ -3,6 +3,8 @@
 // Tested in tests/weigh/weigh_test.cpp, tests/weigh_cases/.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -73,7 +75,7 @@ struct Column {
 std::vector<Column> table_columns(bool resampled) {
   std::vector<Column> columns;
   for (const OutputField& field : output_fields()) {
-    if (field.json_only) continue;
+    if (field.json_only || !field.aligned) continue;
     if (columns.empty() || columns.back().heading != field.heading) {
       columns.push_back({field.heading, {}, field.table_form.kind != NumberForm::text});
     }
@@ -156,6 +158,103 @@ std::string means_table(const WeighedStudy& study, const CharacterWeight& c,
   return out;
 }
 
+// A statistic in the text of the --pairs block: six significant digits.
+std::string statistic(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// "F(3, 36) = 12.3, p = 0.0001".
+std::string f_test(const statistics::AnovaTable& table) {
+  return "F(" + std::to_string(table.df_between) + ", " + std::to_string(table.df_within) +
+         ") = " + statistic(table.f) + ", p = " + statistic(table.p);
+}
+
+// The pairs the text shows without --wide: those nearest the method's edge.
+constexpr std::size_t kShownPairs = 20;
+
+// How near a pair is to the edge of the method's decision: its difference
+// as a share of its lsd, 1 at the edge.
+double edge_distance(const SpeciesPair& pair) {
+  const double distance = std::fabs(pair.tukey.difference / pair.tukey.lsd - 1.0);
+  return std::isnan(distance) ? std::numeric_limits<double>::infinity() : distance;
+}
+
+// The analysis of variance, the test of equal variances and the pairs with
+// their intervals and adjusted p-values, cut to the kShownPairs nearest the
+// edge of the method's decision unless `wide`. Columns are set by the
+// widest name, so that the pairs are written as they are made.
+void statistics_section(SinkBuffer& out, const CharacterWeight& c,
+                        const std::vector<std::string>& names, bool wide) {
+  const MeasuredStatistics& a = *c.analysis;
+  out += "  analysis of variance (double precision): " + f_test(a.anova) + "; between SS " +
+         statistic(a.anova.ss_between) + ", MS " + statistic(a.anova.ms_between) + "; within SS " +
+         statistic(a.anova.ss_within) + ", MS " + statistic(a.anova.ms_within) + "\n";
+  out +=
+      "  equal variances (Brown\xE2\x80\x93"
+      "Forsythe): " +
+      f_test(a.brown_forsythe) + "\n";
+  std::size_t width = std::string_view("species 2").size();
+  for (const std::size_t j : c.comparisons->differing.species()) {
+    width = std::max(width, text::character_count(names[j]));
+  }
+  const auto padded = [](const std::string& text, std::size_t columns, bool right) {
+    const std::string pad(columns - std::min(columns, text::character_count(text)), ' ');
+    return right ? pad + text : text + pad;
+  };
+  const auto line = [&](const std::vector<std::string>& cells) {
+    std::string row =
+        "    " + padded(cells[0], width, false) + "  " + padded(cells[1], width, false);
+    for (std::size_t i = 2; i < cells.size(); ++i) row += "  " + padded(cells[i], 12, true);
+    row.erase(row.find_last_not_of(' ') + 1);
+    out += row + "\n";
+  };
+  const auto pair_line = [&](const SpeciesPair& pair) {
+    line({names[pair.first], names[pair.second], statistic(pair.tukey.difference),
+          statistic(pair.tukey.lwr), statistic(pair.tukey.upr), statistic(pair.tukey.p_adjusted),
+          pair.differ ? "yes" : "no"});
+  };
+  out +=
+      "  pairs (Tukey's intervals and adjusted p in double precision; differ: the method's "
+      "decision):\n";
+  line({"species 1", "species 2", "difference", "lwr", "upr", "p adj", "differ"});
+  if (wide) {
+    for_each_species_pair(c, pair_line);
+    return;
+  }
+  // The nearest kShownPairs, by distance and then pair order, held in a heap
+  // whose top is the farthest of them.
+  using Kept = std::pair<std::pair<double, std::size_t>, SpeciesPair>;
+  const auto farther = [](const Kept& x, const Kept& y) { return x.first < y.first; };
+  std::vector<Kept> kept;
+  std::size_t pairs = 0;
+  for_each_species_pair(
+      c,
+      [&](const SpeciesPair& pair) {
+        const Kept entry{{edge_distance(pair), pairs++}, pair};
+        if (kept.size() < kShownPairs) {
+          kept.push_back(entry);
+          std::push_heap(kept.begin(), kept.end(), farther);
+        } else if (farther(entry, kept.front())) {
+          std::pop_heap(kept.begin(), kept.end(), farther);
+          kept.back() = entry;
+          std::push_heap(kept.begin(), kept.end(), farther);
+        }
+      },
+      false);
+  std::sort(kept.begin(), kept.end(),
+            [](const Kept& x, const Kept& y) { return x.first.second < y.first.second; });
+  for (Kept& entry : kept) {
+    adjusted_p(c, entry.second);
+    pair_line(entry.second);
+  }
+  if (pairs > kept.size()) {
+    out += "    " + std::to_string(pairs - kept.size()) + " of " + std::to_string(pairs) +
+           " pairs left out: those farthest from the edge of the decision (--wide shows all)\n";
+  }
+}
+
 // The species of a measured character, with their means and letters, and the
 // pairs that differ, written to `out` as they come: the list of pairs may
 // run to gigabytes.
@@ -182,6 +281,7 @@ void pair_section(SinkBuffer& out, const WeighedStudy& study, const CharacterWei
   });
   if (first) out += " none";
   out += "\n";
+  if (c.analysis) statistics_section(out, c, names, options.wide);
 }
 
 }  // namespace

@@ -35,6 +35,20 @@ void text_table(const WeighedStudy& study, const WriteOptions& options, OutputSi
 // comma in every number, as R's write.csv2.
 void csv_table(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink);
 
+// The pairs of species of every weighed continuous character as one long
+// CSV table: character, species_1, species_2 (the higher mean first),
+// difference, lwr, upr (Tukey's simultaneous interval, difference -/+ lsd),
+// p_adj (the adjusted p-value from the studentized range), lsd (the pair's,
+// in double precision) and differ (TRUE or FALSE: the method's own decision,
+// in single precision). Numbers as the shortest text of the double; with
+// `decimal_comma` as csv_table. Written as the pairs are made.
+void pairs_csv(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink);
+
+// Each species of every weighed continuous character as one long CSV table:
+// character, species, n, mean, sd, se, min, max (double precision; empty but
+// n for a species without measurements), letters (empty when left out).
+void species_csv(const WeighedStudy& study, const WriteOptions& options, OutputSink& sink);
+
 // The records of the CSV table as a JSON array of objects. With `pairs`, a
 // weighed continuous character's record also holds "lsd" (null with
 // unequal counts, then "lsd_smallest" and "lsd_largest"), "means" (each

@@ -212,14 +212,24 @@ WriteOptions weights_of(WeightChoice weights, const std::string& source) {
 TEST(Exports, CsvOneRowPerCharacterInFileOrder) {
   Study study = three_species();
   study.characters[0].name = "wing, length";  // a comma: quoted
-  EXPECT_EQ(written(csv_table, weigh_study(study, fixed_q(5.91f)), {}),
-            "character,kind,species,states,specimens,q,D,grade,WD,WA,note\n"
-            "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
-            "character,4.333333,2.666667,\n"
-            "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,\n"
-            "tail,continuous,3,,,5.91,1.6666666,Aggregative character,2.6666665,4.3333335,"
-            "specimens per species 1\xE2\x80\x93"
-            "2\n");
+  // The fields of the weights; the analysis of variance follows them, empty
+  // for a discrete character (its figures: Exports.AnalysisOfVarianceByHand).
+  const std::string csv = written(csv_table, weigh_study(study, fixed_q(5.91f)), {});
+  const std::vector<std::string> rows = {
+      "character,kind,species,states,specimens,q,D,grade,WD,WA,note,df_between,df_within,"
+      "SS_between,SS_within,MS_between,MS_within,F,p\n",
+      "\"wing, length\",continuous,3,,2,5.91,3.3333333,Discriminative "
+      "character,4.333333,2.666667,,2,3,",
+      "colour,discrete,3,2,,,0.8578646,Very aggregative character,1.8578646,5.1421356,,,,,,,,,\n",
+      "tail,continuous,3,,,5.91,1.6666666,Aggregative character,2.6666665,4.3333335,"
+      "specimens per species 1\xE2\x80\x93"
+      "2,2,2,"};
+  std::size_t at = 0;
+  for (const std::string& row : rows) {
+    EXPECT_EQ(csv.substr(at, row.size()), row);
+    at = csv.find('\n', at) + 1;
+  }
+  EXPECT_EQ(at, csv.size());
 }
 
 TEST(Exports, TextTableAligned) {
@@ -244,7 +254,8 @@ TEST(Exports, TextTableAligned) {
 TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
   const WeighedStudy w = weigh_study(three_species(), fixed_q(5.91f));
   const std::string json = written(json_table, w, {});
-  EXPECT_EQ(json.substr(0, json.find("},")),
+  // The fields of the weights; the analysis of variance follows them.
+  EXPECT_EQ(json.substr(0, json.find(",\n    \"df_between\"")),
             "[\n"
             "  {\n"
             "    \"character\": \"wing\",\n"
@@ -260,8 +271,7 @@ TEST(Exports, JsonRecordsWithNullForWhatIsNotThere) {
             "    \"grade\": \"Discriminative character\",\n"
             "    \"WD\": 4.333333,\n"
             "    \"WA\": 2.666667,\n"
-            "    \"note\": \"\"\n"
-            "  ");
+            "    \"note\": \"\"");
   EXPECT_NE(
       json.find("\"character\": \"tail\",\n    \"kind\": \"continuous\",\n    \"species\": 3,\n"
                 "    \"states\": null,\n    \"specimens\": null,\n    \"q\": 5.91,\n"
@@ -592,7 +602,8 @@ TEST(Exports, CsvReadsBackWithPointsOrDecimalCommas) {
     options.decimal_comma = comma;
     const auto records = read_csv(written(csv_table, study, options), comma ? ';' : ',');
     ASSERT_EQ(records.size(), 3u) << comma;
-    for (const auto& r : records) ASSERT_EQ(r.size(), 11u) << comma;
+    // The 11 fields of the weights, then the 8 of the analysis of variance.
+    for (const auto& r : records) ASSERT_EQ(r.size(), 19u) << comma;
     EXPECT_EQ(records[2][0], study.characters[1].name);
     // q, D, WD and WA of each character, as the floats' shortest texts.
     const std::vector<std::vector<std::string>> numbers = {
@@ -627,7 +638,17 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   ASSERT_EQ(records.size(), 2u);
   nlohmann::ordered_json wing = records[0];
   EXPECT_EQ(wing["lsd"], parsed("0.29026255"));
-  EXPECT_FALSE(wing.contains("lsd_smallest"));
+  // Equal counts: one lsd for every pair, the smallest and the largest.
+  EXPECT_EQ(wing["lsd_smallest"], wing["lsd"]);
+  EXPECT_EQ(wing["lsd_largest"], wing["lsd"]);
+  // Each species' summary follows its letters (null: this record was made
+  // without the analysis).
+  for (auto& species : wing["means"]) {
+    for (const char* key : {"n", "sd", "se", "min", "max"}) {
+      EXPECT_EQ(species[key], nullptr) << key;
+      species.erase(key);
+    }
+  }
   EXPECT_EQ(wing["means"], parsed(R"([
       {"species": "Melipona", "mean": 5.2, "letters": ["a"]},
       {"species": "Apis", "mean": 5.0059996, "letters": ["a"]},
@@ -637,6 +658,9 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
   // From "lsd" on, the tail's record as a whole.
   nlohmann::ordered_json tail = nlohmann::ordered_json::object();
   for (auto it = records[1].find("lsd"); it != records[1].end(); ++it) tail[it.key()] = *it;
+  for (auto& species : tail["means"]) {
+    for (const char* key : {"n", "sd", "se", "min", "max"}) species.erase(key);
+  }
   EXPECT_EQ(tail, parsed(R"({
       "lsd": null, "lsd_smallest": 0.31415927, "lsd_largest": 1.2345678,
       "means": [
@@ -644,7 +668,8 @@ TEST(Exports, JsonPairsWithLettersAsArraysAndTheTukeyKramerRange) {
         {"species": "Bombus", "specimens": 5, "mean": 3.25, "letters": null},
         {"species": "Apis", "specimens": 0, "mean": null, "letters": null}],
       "letters_note": "too many letters to show",
-      "pairs_that_differ": [["Bombus", "Melipona"]]})"));
+      "pairs_that_differ": [["Bombus", "Melipona"]],
+      "pairs": []})"));
   EXPECT_EQ(records[1]["specimens"], nullptr);
 }
 
@@ -662,7 +687,8 @@ TEST(Exports, CsvAndJsonHoldTheSameFieldsAndValues) {
   ASSERT_EQ(csv.size(), json.size() + 1);
   // JSON's records also carry the text table's mark of single precision,
   // which no CSV column holds.
-  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double", "precision"};
+  const std::set<std::string> json_only = {"single_precision_decides", "D_in_double", "precision",
+                                           "brown_forsythe_F", "brown_forsythe_p"};
   for (std::size_t r = 0; r < json.size(); ++r) {
     ASSERT_EQ(csv[r + 1].size() + json_only.size(), json[r].size());
     std::size_t k = 0;
@@ -824,6 +850,107 @@ TEST(Exports, DialogueAnswersKeepNamesAsTheDialogueStoresThem) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("Code:  colour of the hind w in It's                *"),
             std::string::npos);
+}
+
+// The statistics beside the weight, worked by hand for the wing of
+// three_species: means 1.5, 3.5 and 10.5 of two specimens each, each with
+// sd sqrt(0.5) and se 0.5; grand mean 31/6, so SS between
+// 2 ((1.5 - 31/6)^2 + (3.5 - 31/6)^2 + (10.5 - 31/6)^2) = 268/3 on 2 df and
+// SS within 3 x 0.5 = 1.5 on 3; F = (134/3) / 0.5, and for 2 numerator df
+// p = (1 + 2F/3)^-1.5. Each pair's lsd is q sqrt(0.5 / 2 (1/2 + 1/2)) =
+// 5.91 x 0.5; p adj is R's ptukey(difference / 0.5, 3, 3, lower.tail = FALSE).
+TEST(Exports, AnalysisOfVarianceByHand) {
+  WeighOptions options = fixed_q(5.91f);
+  options.comparisons = true;
+  const WeighedStudy w = weigh_study(three_species(), options);
+  const CharacterWeight& wing = w.characters[0];
+  ASSERT_TRUE(wing.analysis);
+  const datafile::MeasuredStatistics& a = *wing.analysis;
+  EXPECT_EQ(a.anova.df_between, 2);
+  EXPECT_EQ(a.anova.df_within, 3);
+  EXPECT_NEAR(a.anova.ss_between, 268.0 / 3.0, 1e-12);
+  EXPECT_NEAR(a.anova.ss_within, 1.5, 1e-12);
+  EXPECT_NEAR(a.anova.ms_between, 134.0 / 3.0, 1e-12);
+  EXPECT_NEAR(a.anova.ms_within, 0.5, 1e-12);
+  EXPECT_NEAR(a.anova.f, 268.0 / 3.0, 1e-10);
+  EXPECT_NEAR(a.anova.p, std::pow(1.0 + 2.0 * (268.0 / 3.0) / 3.0, -1.5), 1e-12);
+  const double means[] = {1.5, 3.5, 10.5};
+  for (std::size_t j = 0; j < 3; ++j) {
+    const auto& s = a.species[j];
+    EXPECT_EQ(s.n, 2);
+    EXPECT_NEAR(s.mean, means[j], 1e-12);
+    EXPECT_NEAR(s.sd, std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(s.se, 0.5, 1e-12);
+    EXPECT_NEAR(s.min, means[j] - 0.5, 1e-12);
+    EXPECT_NEAR(s.max, means[j] + 0.5, 1e-12);
+  }
+  EXPECT_FALSE(w.characters[1].analysis);  // discrete
+
+  // The pairs in the method's order, the higher mean first; the method's
+  // lsd 2.955 parts Apis from Bombus (2) not, the others (9, 7) yes.
+  struct Expected {
+    std::size_t first, second;
+    double difference, p_adjusted;
+    bool differ;
+  };
+  const Expected expected[] = {{1, 0, 2.0, 0.12882200813321043, false},
+                               {2, 0, 9.0, 0.0021713127282693145, true},
+                               {2, 1, 7.0, 0.0045063824641603523, true}};
+  std::vector<datafile::SpeciesPair> pairs;
+  for_each_species_pair(wing, [&](const datafile::SpeciesPair& p) { pairs.push_back(p); });
+  ASSERT_EQ(pairs.size(), 3u);
+  const double lsd = 5.91 * 0.5;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const datafile::SpeciesPair& p = pairs[i];
+    EXPECT_EQ(p.first, expected[i].first) << i;
+    EXPECT_EQ(p.second, expected[i].second) << i;
+    EXPECT_NEAR(p.tukey.difference, expected[i].difference, 1e-12) << i;
+    EXPECT_NEAR(p.tukey.lsd, lsd, 1e-6) << i;  // q is the float 5.91
+    EXPECT_NEAR(p.tukey.lwr, expected[i].difference - lsd, 1e-6) << i;
+    EXPECT_NEAR(p.tukey.upr, expected[i].difference + lsd, 1e-6) << i;
+    // Within 1%: at 3 residual df the far tail is where the integral of the
+    // studentized range is coarsest (the R data sets hold it to 1e-6).
+    EXPECT_NEAR(p.tukey.p_adjusted, expected[i].p_adjusted, 0.01 * expected[i].p_adjusted) << i;
+    EXPECT_EQ(p.differ, expected[i].differ) << i;
+  }
+
+  // The long tables carry the same figures.
+  WriteOptions comma;
+  comma.decimal_comma = true;
+  const auto species = read_csv(written(species_csv, w, {}), ',');
+  ASSERT_EQ(species.size(), 1u + 3u + 3u);  // wing and tail, three species each
+  EXPECT_EQ(species[0], (std::vector<std::string>{"character", "species", "n", "mean", "sd", "se",
+                                                  "min", "max", "letters"}));
+  EXPECT_EQ(species[3][1], "Melipona");
+  EXPECT_EQ(species[3][3], "10.5");
+  EXPECT_EQ(species[3][5], "0.5");
+  const auto rows = read_csv(written(pairs_csv, w, comma), ';');
+  ASSERT_EQ(rows.size(), 1u + 3u + 3u);
+  EXPECT_EQ(rows[2][1], "Melipona");
+  EXPECT_EQ(rows[2][2], "Apis");
+  EXPECT_EQ(rows[2][3], "9");
+  EXPECT_EQ(rows[2][8], "TRUE");
+  EXPECT_EQ(rows[1][8], "FALSE");
+  EXPECT_NE(rows[2][4].find(','), std::string::npos);  // lwr 6,045 with a decimal comma
+}
+
+// Species whose spread differs: the note names the Brown-Forsythe p; the
+// even ones of three_species get none.
+TEST(WeighStudy, UnequalVariancesAreNoted) {
+  Study study = three_species();
+  study.characters.push_back(continuous("spread", {{0, 10, 20, 30, 40, 50},
+                                                   {1, 1.1f, 1.2f, 1.3f, 1.4f, 1.5f},
+                                                   {2, 2.1f, 2.2f, 2.3f, 2.4f, 2.5f}}));
+  const WeighedStudy w = weigh_study(study, {});
+  const CharacterWeight& spread = w.characters[3];
+  ASSERT_TRUE(spread.analysis);
+  ASSERT_LT(spread.analysis->brown_forsythe.p, 0.05);
+  EXPECT_NE(joined_notes(spread).find("variances differ between species: Brown\xE2\x80\x93"
+                                      "Forsythe p = "),
+            std::string::npos);
+  for (std::size_t i : {0u, 2u}) {
+    EXPECT_EQ(joined_notes(w.characters[i]).find("variances differ"), std::string::npos);
+  }
 }
 
 }  // namespace
