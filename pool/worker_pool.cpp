@@ -64,15 +64,19 @@ bool WorkerPool::run_one(std::unique_lock<std::mutex>& lock) {
     failures_[i] = std::move(failure);
     next_ = count_;  // the tasks after it do not begin
   }
-  done_.notify_all();
+  // Only the caller waits: for the task it takes next in order, or for the
+  // last to end.
+  if (i == awaited_ || busy_ == 0) done_.notify_all();
   return true;
 }
 
 std::exception_ptr WorkerPool::wait_for(std::size_t i) {
   std::unique_lock<std::mutex> lock(mutex_);
+  awaited_ = i;
   while (finished_[i] == 0) {
     if (!run_one(lock)) done_.wait(lock);
   }
+  awaited_ = kNoTask;
   return std::move(failures_[i]);
 }
 

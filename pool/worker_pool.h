@@ -73,6 +73,8 @@ class WorkerPool {
   std::size_t count_ = 0;
   std::size_t next_ = 0;  // the next task to begin
   std::size_t busy_ = 0;  // tasks running
+  static constexpr std::size_t kNoTask = static_cast<std::size_t>(-1);
+  std::size_t awaited_ = kNoTask;  // the task the caller waits for, if any
   std::vector<char> finished_;
   std::vector<std::exception_ptr> failures_;  // of each task
   const Task* task_ = nullptr;

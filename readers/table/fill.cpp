@@ -118,13 +118,18 @@ void fill_from_ids(Character& character, const IdArray& ids, ToId to_id,
 // A continuous character: each species' measurements, in row order. When
 // each species' rows follow each other (`rows_of` then holds each species'
 // rows), that is the order of the file.
-void fill_continuous(Character& character, const Column& column, const TableData& data,
+void fill_continuous(Character& character, Column& column, const TableData& data,
                      const Study& study, const std::vector<std::size_t>& rows_of) {
   character.kind = CharacterKind::continuous;
   const std::size_t species = study.species.size();
   std::vector<std::size_t>& start = character.continuous.start;
   std::vector<float>& values = character.continuous.values;
   start.assign(species + 1, 0);
+  if (data.grouped && column.measured == column.values.size()) {  // the column's own values
+    for (std::size_t s = 0; s < species; ++s) start[s + 1] = start[s] + rows_of[s];
+    values = column.values.take();
+    return;
+  }
   if (data.grouped) {  // the values as they stand, the missing left out
     values.reserve(column.measured);
     for (std::size_t s = 0; s < species; ++s) start[s + 1] = rows_of[s];

@@ -1,14 +1,10 @@
 // The compact stores of the table reader: texts numbered in order of first
-// appearance, and append-only arrays that grow in bounded steps.
+// appearance, and append-only arrays.
 // Tested in tests/readers/table_reader_test.cpp.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -102,103 +98,40 @@ class TextDictionary {
   TextIndex index_;
 };
 
-// An append-only array: a first chunk that grows as a vector does, then
-// chunks of 2^14 elements mapped from the system directly, so that a short
-// column costs little, a long one at most a chunk beyond its size, no append
-// copies more than a chunk, and a column's memory goes back to the system as
-// soon as it is released, whatever the allocator keeps for itself. An append
-// is a store and a comparison while the chunk has room.
+// An append-only array of one stretch of memory that doubles as it fills,
+// so that a column of n values costs about log2(n) allocations (those of a
+// long column mapped by the allocator and unmapped when it is released:
+// few calls on the address space, which several threads filling columns at
+// once would otherwise queue on), pages touched only as values come, and the
+// values can be handed on whole (take) rather than copied.
 template <typename T>
-class ChunkedArray {
+class AppendArray {
  public:
-  static constexpr std::size_t kChunkBits = 14;
-  static constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
-
-  ChunkedArray() = default;
-  ~ChunkedArray() { release(); }
-  ChunkedArray(ChunkedArray&& other) noexcept { swap(other); }
-  ChunkedArray& operator=(ChunkedArray&& other) noexcept {
-    swap(other);
-    return *this;
-  }
-  ChunkedArray(const ChunkedArray&) = delete;
-  ChunkedArray& operator=(const ChunkedArray&) = delete;
-
-  void push_back(T value) {
-    if (cursor_ == limit_) grow();
-    *cursor_++ = value;
-  }
-  std::size_t size() const {
-    return chunks_.empty()
-               ? 0
-               : (chunks_.size() - 1) * kChunk + static_cast<std::size_t>(cursor_ - chunks_.back());
-  }
-  T operator[](std::size_t i) const { return chunks_[i >> kChunkBits][i & (kChunk - 1)]; }
-  // Calls f(first, data, count) for every chunk in order: its elements are
-  // data[0 .. count - 1], the first of them element `first` of the array.
+  void push_back(T value) { values_.push_back(value); }
+  std::size_t size() const { return values_.size(); }
+  T operator[](std::size_t i) const { return values_[i]; }
+  // Calls f(first, data, count) for every stretch of the array in order:
+  // its elements are data[0 .. count - 1], the first of them element
+  // `first` of the array.
   template <typename F>
   void for_each_chunk(F&& f) const {
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-      const std::size_t n =
-          c + 1 == chunks_.size() ? static_cast<std::size_t>(cursor_ - chunks_[c]) : kChunk;
-      f(c * kChunk, static_cast<const T*>(chunks_[c]), n);
-    }
+    if (!values_.empty()) f(std::size_t{0}, values_.data(), values_.size());
   }
   // Calls f(i, value) for every element in order.
   template <typename F>
   void for_each(F&& f) const {
-    for_each_chunk([&f](std::size_t first, const T* data, std::size_t n) {
-      for (std::size_t k = 0; k < n; ++k) f(first + k, data[k]);
-    });
+    for (std::size_t i = 0; i < values_.size(); ++i) f(i, values_[i]);
   }
-  void release() {
-    for (std::size_t c = 1; c < chunks_.size(); ++c) ::munmap(chunks_[c], sizeof(T) * kChunk);
-    if (!chunks_.empty()) std::free(chunks_.front());
-    std::vector<T*>().swap(chunks_);
-    cursor_ = limit_ = nullptr;
-    first_capacity_ = 0;
+  // The elements, which the array lets go of.
+  std::vector<T> take() {
+    std::vector<T> taken;
+    taken.swap(values_);
+    return taken;
   }
+  void release() { std::vector<T>().swap(values_); }
 
  private:
-  static constexpr std::size_t kFirstCapacity = 16;
-
-  // Room for the next element: a first chunk twice as large, or a new one.
-  void grow() {
-    if (chunks_.empty() || first_capacity_ < kChunk) {
-      const std::size_t used = size();
-      const std::size_t capacity = chunks_.empty() ? kFirstCapacity : 2 * first_capacity_;
-      void* p = std::realloc(chunks_.empty() ? nullptr : chunks_.front(), sizeof(T) * capacity);
-      if (p == nullptr) throw std::bad_alloc();
-      if (chunks_.empty()) chunks_.push_back(nullptr);
-      chunks_.front() = static_cast<T*>(p);
-      first_capacity_ = capacity;
-      cursor_ = chunks_.front() + used;
-      limit_ = chunks_.front() + capacity;
-      return;
-    }
-    chunks_.reserve(chunks_.size() + 1);
-    T* const chunk = map_chunk();
-    chunks_.push_back(chunk);
-    cursor_ = chunk;
-    limit_ = chunk + kChunk;
-  }
-  static T* map_chunk() {
-    void* p = ::mmap(nullptr, sizeof(T) * kChunk, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    return static_cast<T*>(p);
-  }
-  void swap(ChunkedArray& other) noexcept {
-    chunks_.swap(other.chunks_);
-    std::swap(cursor_, other.cursor_);
-    std::swap(limit_, other.limit_);
-    std::swap(first_capacity_, other.first_capacity_);
-  }
-
-  std::vector<T*> chunks_;  // the first from malloc, the others mapped
-  T* cursor_ = nullptr;     // where the next element goes, in the last chunk
-  T* limit_ = nullptr;      // the end of the last chunk
-  std::size_t first_capacity_ = 0;
+  std::vector<T> values_;
 };
 
 }  // namespace taxweight::datafile::table

@@ -65,10 +65,10 @@ struct alignas(64) Column {  // what each cell reads, on one cache line
   Role role = Role::character;
   std::uint32_t field = 0;     // in the header
   std::uint32_t position = 0;  // among the cells of a row batch
-  ChunkedArray<float> values;  // measurements; NaN for missing data
+  AppendArray<float> values;   // measurements; NaN for missing data
   std::size_t measured = 0;    // the values that are not NaN
-  ChunkedArray<std::uint8_t> narrow;
-  ChunkedArray<std::int32_t> wide;
+  AppendArray<std::uint8_t> narrow;
+  AppendArray<std::int32_t> wide;
   TextDictionary texts;
   std::size_t numbers = 0;  // once discrete: the cells that are measurements
   std::size_t others = 0;   // once discrete: the cells neither measurements nor missing
@@ -107,7 +107,7 @@ struct TableData {
   std::string doubt;             // why the plan's species column was given up, if it was
   TextIndex species_index;
   SpellingIndex spellings;
-  ChunkedArray<std::int32_t> species_of_row;
+  AppendArray<std::int32_t> species_of_row;
   bool repeated = false;  // some species has two rows or more
   bool grouped = true;    // each species' rows follow each other
 

@@ -371,7 +371,7 @@ Study read_table_tuned(DataInput& input, const TableOptions& options, const Scan
     data.header_may_name_species = doubt.empty();
     data.doubt = doubt;
     if (std::optional<Study> study = read_once(input, layout, data, tuning, threads)) {
-      return *study;
+      return std::move(*study);
     }
     doubt = data.doubt;
   }

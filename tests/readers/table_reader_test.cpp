@@ -1130,6 +1130,45 @@ TEST(TableWays, GroupedAndInterleavedRowsGiveTheSameMeasurements) {
   }
 }
 
+// A column without missing cells, its species' rows following each other,
+// hands its values to the character whole; the same values interleaved, or
+// grouped beside a missing cell, are copied species by species: the same
+// measurements either way, over columns long enough to grow many times.
+TEST(TableWays, ValuesHandedOnWholeMatchThoseCopied) {
+  const char* const kNames[] = {"Apis", "Bombus", "Osmia", "Vespa"};
+  const std::size_t kSpecimens = 3000;
+  const auto value = [](std::size_t s, std::size_t k) {
+    return std::to_string((s * 7919 + k * 37) % 1000);
+  };
+  std::string grouped = "species,a\n";
+  std::string with_missing = "species,a\n";
+  for (std::size_t s = 0; s < 4; ++s) {
+    for (std::size_t k = 0; k < kSpecimens + s; ++k) {
+      grouped += std::string(kNames[s]) + "," + value(s, k) + "\n";
+      with_missing += std::string(kNames[s]) + "," + value(s, k) + "\n";
+      if (s == 2 && k == 5) with_missing += "Osmia,\n";
+    }
+  }
+  std::string interleaved = "species,a\n";
+  for (std::size_t k = 0; k < kSpecimens + 3; ++k) {
+    for (std::size_t s = 0; s < 4; ++s) {
+      if (k < kSpecimens + s) interleaved += std::string(kNames[s]) + "," + value(s, k) + "\n";
+    }
+  }
+  const Study whole = read_bytes(grouped);
+  ASSERT_EQ(whole.characters.size(), 1u);
+  ASSERT_EQ(whole.characters[0].kind, CharacterKind::continuous);
+  for (const std::string* table : {&with_missing, &interleaved}) {
+    const Study copied = read_bytes(*table);
+    EXPECT_EQ(copied.species, whole.species);
+    ASSERT_EQ(copied.characters.size(), 1u);
+    EXPECT_EQ(copied.characters[0].continuous.start, whole.characters[0].continuous.start);
+    EXPECT_EQ(copied.characters[0].continuous.values, whole.characters[0].continuous.values);
+  }
+  EXPECT_EQ(whole.characters[0].continuous.specimens(3), kSpecimens + 3);
+  EXPECT_EQ(whole.characters[0].continuous.values[kSpecimens], std::stof(value(1, 0)));
+}
+
 // A random table of the cells that matter to the split: numbers, blanks
 // around them, missing marks, texts, decimal commas, quoted cells with
 // delimiters and line breaks, empty rows and species, CR LF and lone CR, a
