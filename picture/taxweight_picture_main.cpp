@@ -5,6 +5,7 @@
 //
 // Exit status 0 when the whole picture is written; 2, with one line on
 // standard error, when it is not.
+// Tested in tests/plot/check_formats.sh.
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>

@@ -5,6 +5,7 @@
 // side waits on the other whatever the sizes; SIGPIPE is held back while
 // the SVG is written, so that a program that stops reading early makes that
 // write fail instead of ending the run.
+// Tested in tests/plot/check_formats.sh.
 #include "writers/picture_formats.h"
 
 #include <fcntl.h>
