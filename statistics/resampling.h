@@ -34,6 +34,19 @@ class MersenneTwister64 {
   std::size_t next_ = kWords;
 };
 
+// The high 64 bits of the 128-bit product a b, from four products of 32-bit
+// halves: for the processors whose compiler has no 128-bit integers (32-bit
+// ones). No sum overflows: the middle one is at most 2^64 - 1.
+inline std::uint64_t high_product_by_halves(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t a_low = a & 0xFFFFFFFFu, a_high = a >> 32;
+  const std::uint64_t b_low = b & 0xFFFFFFFFu, b_high = b >> 32;
+  const std::uint64_t low_low = a_low * b_low;
+  const std::uint64_t high_low = a_high * b_low;
+  const std::uint64_t low_high = a_low * b_high;
+  const std::uint64_t middle = (low_low >> 32) + (high_low & 0xFFFFFFFFu) + low_high;
+  return a_high * b_high + (high_low >> 32) + (middle >> 32);
+}
+
 // A bound of RandomStream::below prepared once for many draws: the
 // threshold of the rejection, and the remainder by a multiplication in place
 // of a division (Barrett's reduction: with m = floor(2^64 / bound) the
@@ -48,13 +61,21 @@ class DrawBound {
   // x mod bound.
   std::uint64_t remainder(std::uint64_t x) const {
     if (mask_) return x & (bound_ - 1);
-    const auto quotient = static_cast<std::uint64_t>((static_cast<Wide>(x) * inverse_) >> 64);
+    const std::uint64_t quotient = high_product(x, inverse_);
     const std::uint64_t r = x - quotient * bound_;
     return r >= bound_ ? r - bound_ : r;
   }
 
  private:
-  __extension__ using Wide = unsigned __int128;
+  static std::uint64_t high_product(std::uint64_t a, std::uint64_t b) {
+#ifdef __SIZEOF_INT128__
+    __extension__ using Wide = unsigned __int128;
+    return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+#else
+    return high_product_by_halves(a, b);
+#endif
+  }
+
   std::uint64_t bound_;
   std::uint64_t threshold_;
   bool mask_;                  // a power of two

@@ -229,6 +229,32 @@ TEST(RandomStream, BelowABoundByItsDefinition) {
   EXPECT_NE(stream_seed(42, 0), stream_seed(42, 1));
 }
 
+#ifdef __SIZEOF_INT128__
+// The high half of a product by 32-bit halves, for the processors without
+// 128-bit integers, against the 128-bit product itself.
+TEST(RandomStream, HighProductByHalvesIsTheWideProducts) {
+  __extension__ using Wide = unsigned __int128;
+  const std::uint64_t edges[] = {0,
+                                 1,
+                                 0xFFFFFFFFu,
+                                 0x100000000u,
+                                 ~std::uint64_t{0},
+                                 ~std::uint64_t{0} - 1,
+                                 std::uint64_t{1} << 63};
+  const auto wide = [](std::uint64_t a, std::uint64_t b) {
+    return static_cast<std::uint64_t>((static_cast<Wide>(a) * b) >> 64);
+  };
+  for (const std::uint64_t a : edges) {
+    for (const std::uint64_t b : edges) EXPECT_EQ(high_product_by_halves(a, b), wide(a, b));
+  }
+  std::mt19937_64 engine(7);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t a = engine(), b = engine();
+    ASSERT_EQ(high_product_by_halves(a, b), wide(a, b)) << a << " " << b;
+  }
+}
+#endif
+
 TEST(Quantile, InterpolatesBetweenOrderStatisticsAsRsType7) {
   const std::vector<double> x = {1, 2, 4, 8};
   EXPECT_DOUBLE_EQ(quantile(x, 0.0), 1.0);
