@@ -586,7 +586,7 @@ GeneratedTable generated_table(test_support::SeededRandom& random) {
         }
       }
       const std::uint32_t at = random.below(static_cast<std::uint32_t>(table.rows.size()) + 1);
-      table.rows.insert(table.rows.begin() + at, row);
+      table.rows.insert(table.rows.begin() + static_cast<std::ptrdiff_t>(at), row);
     }
   }
   return table;
@@ -616,9 +616,11 @@ TEST(ShapeFixtures, EmptyRowsIdentifiersAndTrailingColumnsChangeNoWeight) {
     }
     GeneratedTable with_id = table;
     const std::uint32_t id_at = random.below(static_cast<std::uint32_t>(table.header.size() + 1));
-    with_id.header.insert(with_id.header.begin() + id_at, "catalogNumber");
+    with_id.header.insert(with_id.header.begin() + static_cast<std::ptrdiff_t>(id_at),
+                          "catalogNumber");
     for (std::size_t r = 0; r < with_id.rows.size(); ++r)
-      with_id.rows[r].insert(with_id.rows[r].begin() + id_at, "MZ " + std::to_string(900 + r));
+      with_id.rows[r].insert(with_id.rows[r].begin() + static_cast<std::ptrdiff_t>(id_at),
+                             "MZ " + std::to_string(900 + r));
     GeneratedTable trailing = table;
     trailing.header.emplace_back("");
     for (auto& row : trailing.rows) row.emplace_back("");
