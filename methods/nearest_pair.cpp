@@ -7,7 +7,10 @@
 // the partners at any level at most the least distance form one run on each
 // side of a. The least distance over all pairs is the least of those
 // candidates; the pair the scan names is then the first species (by index)
-// with a partner of higher index in its runs, found with a range maximum.
+// of any pair at it, found with a range minimum over the runs above the
+// positions whose nearest partner is at it, or, under the count classes,
+// the first species with a partner of higher index in its runs, found
+// with a range maximum.
 // Tested in tests/methods/pair_sweep_test.cpp.
 #include "methods/nearest_pair.h"
 
@@ -15,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -47,31 +51,45 @@ std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
   return lo;
 }
 
-// The largest species index over a run of sorted positions, in O(1): the
-// maxima of every run of 2^level positions, each level built when a run
-// first needs it (the runs asked after are mostly of one or two species).
-class RangeMaximum {
+// The largest (or, with Pick std::less, the smallest) species index over a
+// run of sorted positions, in O(1): the extremes of every run of 2^level
+// positions, each level built when a run first needs it (the runs asked
+// after are mostly of one or two species).
+template <typename Pick>
+class RangeExtreme {
  public:
-  explicit RangeMaximum(const std::vector<SortedMean>& v) {
+  explicit RangeExtreme(const std::vector<SortedMean>& v) {
     levels_.emplace_back();
     for (const SortedMean& m : v) levels_[0].push_back(static_cast<std::uint32_t>(m.species));
   }
-  // Over [lo, hi); 0 for an empty run.
+  // Over [lo, hi), which is not empty.
   std::size_t over(std::size_t lo, std::size_t hi) const {
-    if (lo >= hi) return 0;
     const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
     while (levels_.size() <= level) {
       const std::size_t width = std::size_t{1} << (levels_.size() - 1);
       const std::vector<std::uint32_t>& below = levels_.back();
       std::vector<std::uint32_t> next(below.size() - width);
-      for (std::size_t i = 0; i < next.size(); ++i) next[i] = std::max(below[i], below[i + width]);
+      for (std::size_t i = 0; i < next.size(); ++i) next[i] = pick(below[i], below[i + width]);
       levels_.push_back(std::move(next));
     }
-    return std::max(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
+    return pick(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
   }
 
  private:
+  static std::uint32_t pick(std::uint32_t a, std::uint32_t b) { return Pick{}(a, b) ? a : b; }
   mutable std::vector<std::vector<std::uint32_t>> levels_;
+};
+
+// The largest species index over a run; 0 for an empty run.
+class RangeMaximum {
+ public:
+  explicit RangeMaximum(const std::vector<SortedMean>& v) : extreme_(v) {}
+  std::size_t over(std::size_t lo, std::size_t hi) const {
+    return lo < hi ? extreme_.over(lo, hi) : 0;
+  }
+
+ private:
+  RangeExtreme<std::greater<>> extreme_;
 };
 
 // The sorted positions of the partners of position i at distance at most
@@ -97,16 +115,29 @@ Runs runs_at(const std::vector<SortedMean>& v, std::size_t i, float lsd, double 
   return r;
 }
 
-// The least distance of any pair: per position, at the last partner above
-// within the lsd or the first beyond it.
-double least_distance(const std::vector<SortedMean>& v, float lsd) {
-  double least = std::numeric_limits<double>::infinity();
+// The least distance of any pair, and the positions whose nearest partner
+// above lies at it: per position, that partner is the last above within the
+// lsd or the first beyond it.
+struct Least {
+  double distance = std::numeric_limits<double>::infinity();
+  std::vector<std::size_t> positions;
+};
+
+Least least_distance(const std::vector<SortedMean>& v, float lsd) {
+  Least least;
   std::size_t split = 0;
   for (std::size_t i = 0; i + 1 < v.size(); ++i) {
     split = std::max(split, i + 1);
     while (split < v.size() && difference(v[i].value, v[split].value) <= lsd) ++split;
-    if (split > i + 1) least = std::min(least, lsd_distance(v[i].value, v[split - 1].value, lsd));
-    if (split < v.size()) least = std::min(least, lsd_distance(v[i].value, v[split].value, lsd));
+    double nearest = std::numeric_limits<double>::infinity();
+    if (split > i + 1) nearest = lsd_distance(v[i].value, v[split - 1].value, lsd);
+    if (split < v.size())
+      nearest = std::min(nearest, lsd_distance(v[i].value, v[split].value, lsd));
+    if (nearest < least.distance) {
+      least.distance = nearest;
+      least.positions.clear();
+    }
+    if (nearest == least.distance) least.positions.push_back(i);
   }
   return least;
 }
@@ -119,27 +150,29 @@ std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float ls
   if (!lsd_usable(lsd)) return std::nullopt;
   const std::vector<SortedMean> v = means_by_value(means).finite;
   if (v.size() < 2) return std::nullopt;
-  const double least = least_distance(v, lsd);
-  std::vector<std::size_t> position(means.size(), v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) position[v[i].species] = i;
-  const RangeMaximum maximum(v);
-  for (std::size_t j = 0; j < means.size(); ++j) {
-    const std::size_t i = position[j];
-    if (i == v.size()) continue;
-    const Runs r = runs_at(v, i, lsd, least);
-    if (std::max(maximum.over(r.below_lo, r.below_hi), maximum.over(r.above_lo, r.above_hi)) <= j)
-      continue;
-    // The partner of least index above j in the two runs.
-    std::size_t k = means.size();
-    for (const auto& [lo, hi] :
-         {std::pair{r.below_lo, r.below_hi}, std::pair{r.above_lo, r.above_hi}}) {
-      for (std::size_t t = lo; t < hi; ++t) {
-        if (v[t].species > j) k = std::min(k, v[t].species);
-      }
-    }
-    return NearestPair{j, k, least};
+  const Least least = least_distance(v, lsd);
+  // The first species of the pair: the least index of any pair at the
+  // least distance, each pair met from its lower sorted position, whose
+  // partners at that distance are one run above it.
+  const RangeExtreme<std::less<>> minimum(v);
+  std::size_t j = means.size();
+  for (const std::size_t i : least.positions) {
+    const Runs r = runs_at(v, i, lsd, least.distance);
+    if (r.above_lo < r.above_hi)
+      j = std::min({j, v[i].species, minimum.over(r.above_lo, r.above_hi)});
   }
-  return std::nullopt;
+  // Its partner of least index above j in its two runs.
+  std::size_t i = 0;
+  while (v[i].species != j) ++i;
+  const Runs r = runs_at(v, i, lsd, least.distance);
+  std::size_t k = means.size();
+  for (const auto& [lo, hi] :
+       {std::pair{r.below_lo, r.below_hi}, std::pair{r.above_lo, r.above_hi}}) {
+    for (std::size_t t = lo; t < hi; ++t) {
+      if (v[t].species > j) k = std::min(k, v[t].species);
+    }
+  }
+  return NearestPair{j, k, least.distance};
 }
 
 std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd) {
