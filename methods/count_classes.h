@@ -16,9 +16,9 @@ struct CountClasses {
   std::vector<std::uint32_t> class_of;  // the class of each species
 };
 
-// The classes of `counts`, one per species. A few distinct counts (the
-// usual design) are gathered in one pass over the species; many fall back
-// to sorting the counts.
+// The classes of `counts`, one per species. Counts within a span of 2^16
+// (any design of real specimens) are classed through a table indexed by the
+// count, in two passes over the species; wider ones by sorting the counts.
 CountClasses count_classes(std::span<const std::int32_t> counts);
 // The same by sorting the counts: the general path.
 CountClasses count_classes_by_sort(std::span<const std::int32_t> counts);

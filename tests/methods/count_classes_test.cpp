@@ -1,6 +1,7 @@
-// The count classes gathered in one pass against those found by sorting the
-// counts: few distinct counts in runs and scattered, as many as the pass
-// keeps and one more, and many.
+// The count classes through a table indexed by the count against those
+// found by sorting the counts: few distinct counts in runs and scattered,
+// many, counts spread as widely as the table holds and wider, and the
+// extremes of 32 bits.
 #include "methods/count_classes.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,16 @@ void expect_same_classes(const std::vector<std::int32_t>& counts) {
   EXPECT_EQ(pass.class_of, sorted.class_of) << counts.size();
 }
 
-TEST(CountClasses, OnePassGivesTheClassesOfTheSort) {
+TEST(CountClasses, TheTableGivesTheClassesOfTheSort) {
   SeededRandom random(31);
   expect_same_classes({});
   expect_same_classes({5});
   expect_same_classes({3, 3});
-  for (const std::uint32_t distinct : {1u, 2u, 11u, 63u, 64u, 65u, 1000u}) {
+  expect_same_classes({1, 65536, 1, 65537});
+  expect_same_classes({1, 65537, 65536, 2});
+  expect_same_classes({0, 2147483647, -2147483647 - 1, 0});
+  expect_same_classes({-5, -3, -5, 0});
+  for (const std::uint32_t distinct : {1u, 2u, 11u, 64u, 1000u, 65536u, 65537u, 1u << 30}) {
     for (const std::size_t n : {2u, 10u, 500u, 5000u}) {
       std::vector<std::int32_t> scattered, in_runs;
       for (std::size_t j = 0; j < n; ++j) {
