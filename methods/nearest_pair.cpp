@@ -275,6 +275,9 @@ std::size_t advance(std::size_t at, std::size_t from, std::size_t end, Stop stop
 // on either side.
 double least_between(const std::vector<SortedMean>& a, const std::vector<SortedMean>& b, bool same,
                      float lsd) {
+  // The least of | |x - y| - lsd |, over the lsd once at the end: the
+  // division rounds monotonely, so the least quotient is that of the least
+  // numerator, with the bits of lsd_distance.
   double least = std::numeric_limits<double>::infinity();
   const double l = lsd;
   Sides sides(a, b, same);
@@ -282,7 +285,7 @@ double least_between(const std::vector<SortedMean>& a, const std::vector<SortedM
   for (std::size_t i = 0; i < a.size(); ++i) {
     sides.at(i);
     const float x = sides.value();
-    auto distance = [&](std::size_t t) { return lsd_distance(x, b[t].value, lsd); };
+    auto distance = [&](std::size_t t) { return std::fabs(difference(x, b[t].value) - l); };
     split = advance(split, sides.above(), b.size(),
                     [&](std::size_t t) { return difference(x, b[t].value) > l; });
     if (split > sides.above()) least = std::min(least, distance(split - 1));
@@ -293,7 +296,7 @@ double least_between(const std::vector<SortedMean>& a, const std::vector<SortedM
     if (edge < sides.below()) least = std::min(least, distance(edge));
     if (edge > 0) least = std::min(least, distance(edge - 1));
   }
-  return least;
+  return least / l;
 }
 
 // Marks each species of `a` with a partner of higher index in `b` at
