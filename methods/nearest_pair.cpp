@@ -51,6 +51,18 @@ std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
   return lo;
 }
 
+// The length of the prefix of 0, 1, ..., n - 1 on which `holds(d)` holds,
+// for a predicate that holds on a prefix: by doubling steps, then halving.
+template <typename Holds>
+std::size_t gallop(std::size_t n, Holds holds) {
+  std::size_t lo = 0, hi = 1;  // holds on [0, lo); hi - 1 probed next
+  while (hi <= n && holds(hi - 1)) {
+    lo = hi;
+    hi *= 2;
+  }
+  return partition_at(lo, std::min(hi - 1, n), holds);
+}
+
 // The largest (or, with Pick std::less, the smallest) species index over a
 // run of sorted positions, in O(1): the extremes of every run of 2^level
 // positions, each level built when a run first needs it (the runs asked
@@ -121,6 +133,7 @@ Runs runs_at(const std::vector<SortedMean>& v, std::size_t i, float lsd, double 
 struct Least {
   double distance = std::numeric_limits<double>::infinity();
   std::vector<std::size_t> positions;
+  std::vector<std::size_t> splits;  // of each position: its first partner beyond the lsd
 };
 
 Least least_distance(const std::vector<SortedMean>& v, float lsd) {
@@ -136,8 +149,12 @@ Least least_distance(const std::vector<SortedMean>& v, float lsd) {
     if (nearest < least.distance) {
       least.distance = nearest;
       least.positions.clear();
+      least.splits.clear();
     }
-    if (nearest == least.distance) least.positions.push_back(i);
+    if (nearest == least.distance) {
+      least.positions.push_back(i);
+      least.splits.push_back(split);
+    }
   }
   return least;
 }
@@ -156,10 +173,19 @@ std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float ls
   // partners at that distance are one run above it.
   const RangeExtreme<std::less<>> minimum(v);
   std::size_t j = means.size();
-  for (const std::size_t i : least.positions) {
-    const Runs r = runs_at(v, i, lsd, least.distance);
-    if (r.above_lo < r.above_hi)
-      j = std::min({j, v[i].species, minimum.over(r.above_lo, r.above_hi)});
+  for (std::size_t p = 0; p < least.positions.size(); ++p) {
+    const std::size_t i = least.positions[p], split = least.splits[p];
+    auto near = [&](std::size_t t) {
+      return lsd_distance(v[i].value, v[t].value, lsd) <= least.distance;
+    };
+    // The run holds the last partner within the lsd or the first beyond
+    // it, and reaches out from there on either side: searched from the
+    // split by doubling steps, in the log of its length.
+    const std::size_t lo =
+        split - gallop(split - (i + 1), [&](std::size_t d) { return near(split - 1 - d); });
+    const std::size_t hi =
+        split + gallop(v.size() - split, [&](std::size_t d) { return near(split + d); });
+    if (lo < hi) j = std::min({j, v[i].species, minimum.over(lo, hi)});
   }
   // Its partner of least index above j in its two runs.
   std::size_t i = 0;
