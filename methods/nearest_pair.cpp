@@ -163,9 +163,11 @@ Least least_distance(const std::vector<SortedMean>& v, float lsd) {
 
 double lsd_distance(float a, float b, float lsd) { return std::fabs(difference(a, b) - lsd) / lsd; }
 
-std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float lsd) {
-  if (!lsd_usable(lsd)) return std::nullopt;
-  const std::vector<SortedMean> v = means_by_value(means).finite;
+namespace {
+
+// The nearest pair under one usable lsd, from the finite means sorted.
+std::optional<NearestPair> nearest_of_one_lsd(std::span<const float> means, float lsd,
+                                              const std::vector<SortedMean>& v) {
   if (v.size() < 2) return std::nullopt;
   const Least least = least_distance(v, lsd);
   // The first species of the pair: the least index of any pair at the
@@ -199,6 +201,13 @@ std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float ls
     }
   }
   return NearestPair{j, k, least.distance};
+}
+
+}  // namespace
+
+std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float lsd) {
+  if (!lsd_usable(lsd)) return std::nullopt;
+  return nearest_of_one_lsd(means, lsd, means_by_value(means).finite);
 }
 
 std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd) {
@@ -248,11 +257,10 @@ struct ClassMeans {
   std::vector<RangeMaximum> maximum;
 };
 
-ClassMeans class_means(std::span<const float> means, const PairLsd& lsd) {
+ClassMeans class_means(const std::vector<SortedMean>& finite, const PairLsd& lsd) {
   ClassMeans c;
   c.sorted.resize(lsd.classes());
-  for (const SortedMean& m : means_by_value(means).finite)
-    c.sorted[lsd.class_of(m.species)].push_back(m);
+  for (const SortedMean& m : finite) c.sorted[lsd.class_of(m.species)].push_back(m);
   for (const std::vector<SortedMean>& v : c.sorted) c.maximum.emplace_back(v);
   return c;
 }
@@ -353,13 +361,20 @@ void mark_nearest(const std::vector<SortedMean>& a, const std::vector<SortedMean
 
 }  // namespace
 
-std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
-                                                     const PairLsd& lsd, double limit) {
-  if (lsd.classes() == 0) {
-    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
-    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
-  }
-  const ClassMeans c = class_means(means, lsd);
+namespace {
+
+// Under one lsd, the nearest pair if within `limit`.
+std::optional<NearestPair> nearest_if_within(std::span<const float> means, float lsd, double limit,
+                                             const std::vector<SortedMean>& finite) {
+  if (!lsd_usable(lsd)) return std::nullopt;
+  const std::optional<NearestPair> nearest = nearest_of_one_lsd(means, lsd, finite);
+  return nearest && nearest->distance <= limit ? nearest : std::nullopt;
+}
+
+std::optional<NearestPair> within_by_classes(std::span<const float> means, const PairLsd& lsd,
+                                             double limit, const std::vector<SortedMean>& finite) {
+  if (lsd.classes() == 0) return nearest_if_within(means, lsd.smallest(), limit, finite);
+  const ClassMeans c = class_means(finite, lsd);
   const std::size_t classes = c.sorted.size();
   // The least distance of each pair of classes, and of all.
   const double none = std::numeric_limits<double>::infinity();
@@ -398,19 +413,28 @@ std::optional<NearestPair> nearest_within_by_classes(std::span<const float> mean
   return NearestPair{j, k, least};
 }
 
+}  // namespace
+
+std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
+                                                     const PairLsd& lsd, double limit) {
+  return within_by_classes(means, lsd, limit, means_by_value(means).finite);
+}
+
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit) {
-  if (lsd.uniform()) {
-    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
-    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
-  }
+  return nearest_within(means, lsd, limit, means_by_value(means));
+}
+
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit, const MeansByValue& sorted) {
+  if (lsd.uniform()) return nearest_if_within(means, lsd.smallest(), limit, sorted.finite);
   if (!(lsd.smallest() > 0.0f) || !std::isfinite(lsd.largest()))
     return nearest_within_by_scan(means, lsd, limit);
   // Every pair within `limit` of its lsd has a difference in this band; a
   // little wider, for the roundings of the bounds.
   const double low = static_cast<double>(lsd.smallest()) * (1.0 - limit) * (1.0 - 1e-9);
   const double high = static_cast<double>(lsd.largest()) * (1.0 + limit) * (1.0 + 1e-9);
-  const std::vector<SortedMean> v = means_by_value(means).finite;
+  const std::vector<SortedMean>& v = sorted.finite;
   // The pairs of the band, counted by two pointers: tested one by one, or,
   // when they are more than a pass for each pair of count classes costs,
   // left to the classes.
@@ -422,8 +446,7 @@ std::optional<NearestPair> nearest_within(std::span<const float> means, const Pa
                  [&](std::size_t u) { return difference(v[i].value, v[u].value) > high; });
     band += static_cast<std::int64_t>(to - from);
   }
-  if (classes_pay(lsd.classes(), v.size(), band))
-    return nearest_within_by_classes(means, lsd, limit);
+  if (classes_pay(lsd.classes(), v.size(), band)) return within_by_classes(means, lsd, limit, v);
   std::optional<NearestPair> best;
   for (std::size_t i = 0; i < v.size(); ++i) {
     std::size_t t = partition_at(
