@@ -16,7 +16,9 @@
 #include "methods/anova_steps.h"
 #include "methods/extended.h"
 #include "methods/means_alike.h"
+#include "methods/pair_lsd.h"
 #include "methods/pair_sweep.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -68,8 +70,10 @@ DegreesOfFreedom degrees_of_freedom(std::int32_t species, std::int32_t specimens
   return df;
 }
 
-ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> sums,
-                                   std::span<float> means) {
+namespace {
+
+ContinuousDegree degree(const MeasuredCharacter& c, std::span<float> sums, std::span<float> means,
+                        MeansByValue* sorted) {
   const std::size_t species = c.species > 0 ? static_cast<std::size_t>(c.species) : 0;
   assert(c.measurements.size() == species && sums.size() == species && means.size() == species);
   ContinuousDegree r;
@@ -89,13 +93,34 @@ ContinuousDegree continuous_degree(const MeasuredCharacter& c, std::span<float> 
   r.pairs = n * (n - 1) / 2;
   // The sorted sweep counts the same pairs; it pays from about kSweepFrom
   // species (bench/pairs_bench.cpp).
-  r.pairs_alike = to_float(species >= kSweepFrom ? pairs_alike_sorted(means, r.lsd)
-                                                 : pairs_alike(means, r.lsd));
+  std::int64_t alike = 0;
+  if (species < kSweepFrom) {
+    alike = pairs_alike(means, r.lsd);
+  } else if (sorted == nullptr) {
+    alike = pairs_alike_sorted(means, r.lsd);
+  } else {
+    *sorted = means_by_value(means);
+    alike = pairs_alike_sorted(means, PairLsd(r.lsd), *sorted);
+  }
+  if (sorted != nullptr && species < kSweepFrom) *sorted = means_by_value(means);
+  r.pairs_alike = to_float(alike);
   const PairShare share = pair_share(r.pairs_alike, r.species_count);
   r.numerator = share.numerator;
   r.denominator = share.denominator;
   r.d = share.d;
   return r;
+}
+
+}  // namespace
+
+ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> sums,
+                                   std::span<float> means) {
+  return degree(character, sums, means, nullptr);
+}
+
+ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> sums,
+                                   std::span<float> means, MeansByValue& sorted) {
+  return degree(character, sums, means, &sorted);
 }
 
 }  // namespace taxweight::methods

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <span>
 
+#include "methods/sorted_means.h"
+
 namespace taxweight::methods {
 
 // The degrees of freedom of the analysis of variance.
@@ -64,5 +66,9 @@ struct MeasuredCharacter {
 // 32 bits.
 ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> sums,
                                    std::span<float> means);
+// The same, the means also left sorted in `sorted` (means_by_value) for
+// what else compares them.
+ContinuousDegree continuous_degree(const MeasuredCharacter& character, std::span<float> sums,
+                                   std::span<float> means, MeansByValue& sorted);
 
 }  // namespace taxweight::methods

@@ -6,8 +6,10 @@
 #include <cassert>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "methods/class_sweep.h"
+#include "methods/count_classes.h"
 #include "methods/sorted_means.h"
 
 namespace taxweight::methods {
@@ -30,13 +32,9 @@ bool alike(double a, double b, double lsd) { return std::fabs(a - b) <= lsd; }
 DoubleLsd::DoubleLsd(std::span<const std::int32_t> counts, double q, double residual_mean_square)
     : q_(q), residual_mean_square_(residual_mean_square) {
   assert(counts.size() >= 2);
-  std::vector<std::int32_t> distinct(counts.begin(), counts.end());
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  for (const std::int32_t n : counts) {
-    const auto at = std::lower_bound(distinct.begin(), distinct.end(), n) - distinct.begin();
-    class_of_.push_back(static_cast<std::uint32_t>(at));
-  }
+  CountClasses c = count_classes(counts);
+  const std::vector<std::int32_t>& distinct = c.distinct;
+  class_of_ = std::move(c.class_of);
   for (const std::int32_t n : distinct) reciprocal_.push_back(1.0 / static_cast<double>(n));
   smallest_ = q * std::sqrt(residual_mean_square / static_cast<double>(distinct.back()));
   largest_ = q * std::sqrt(residual_mean_square / static_cast<double>(distinct.front()));

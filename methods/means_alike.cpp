@@ -1,14 +1,14 @@
 // The method's comparison of two means, and the count of pairs alike by
 // testing every pair.
-// Tested in tests/methods/letter_groups_test.cpp, tests/methods/pair_sweep_test.cpp,
-// tests/methods/unequal_counts_test.cpp.
+// Tested in tests/methods/means_alike_test.cpp, tests/methods/letter_groups_test.cpp,
+// tests/methods/pair_sweep_test.cpp, tests/methods/unequal_counts_test.cpp.
 #include "methods/means_alike.h"
 
 #include "methods/extended.h"
 
 namespace taxweight::methods {
 
-bool means_alike(float a, float b, float lsd) {
+bool means_alike_in_extended(float a, float b, float lsd) {
   return abs(Extended(a) - Extended(b)).to_float() <= lsd;
 }
 

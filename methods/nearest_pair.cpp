@@ -7,7 +7,10 @@
 // the partners at any level at most the least distance form one run on each
 // side of a. The least distance over all pairs is the least of those
 // candidates; the pair the scan names is then the first species (by index)
-// with a partner of higher index in its runs, found with a range maximum.
+// of any pair at it, found with a range minimum over the runs above the
+// positions whose nearest partner is at it, or, under the count classes,
+// the first species with a partner of higher index in its runs, found
+// with a range maximum.
 // Tested in tests/methods/pair_sweep_test.cpp.
 #include "methods/nearest_pair.h"
 
@@ -15,6 +18,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -47,31 +51,57 @@ std::size_t partition_at(std::size_t lo, std::size_t hi, Holds holds) {
   return lo;
 }
 
-// The largest species index over a run of sorted positions, in O(1): the
-// maxima of every run of 2^level positions, each level built when a run
-// first needs it (the runs asked after are mostly of one or two species).
-class RangeMaximum {
+// The length of the prefix of 0, 1, ..., n - 1 on which `holds(d)` holds,
+// for a predicate that holds on a prefix: by doubling steps, then halving.
+template <typename Holds>
+std::size_t gallop(std::size_t n, Holds holds) {
+  std::size_t lo = 0, hi = 1;  // holds on [0, lo); hi - 1 probed next
+  while (hi <= n && holds(hi - 1)) {
+    lo = hi;
+    hi *= 2;
+  }
+  return partition_at(lo, std::min(hi - 1, n), holds);
+}
+
+// The largest (or, with Pick std::less, the smallest) species index over a
+// run of sorted positions, in O(1): the extremes of every run of 2^level
+// positions, each level built when a run first needs it (the runs asked
+// after are mostly of one or two species).
+template <typename Pick>
+class RangeExtreme {
  public:
-  explicit RangeMaximum(const std::vector<SortedMean>& v) {
+  explicit RangeExtreme(const std::vector<SortedMean>& v) {
     levels_.emplace_back();
     for (const SortedMean& m : v) levels_[0].push_back(static_cast<std::uint32_t>(m.species));
   }
-  // Over [lo, hi); 0 for an empty run.
+  // Over [lo, hi), which is not empty.
   std::size_t over(std::size_t lo, std::size_t hi) const {
-    if (lo >= hi) return 0;
     const auto level = static_cast<std::size_t>(std::bit_width(hi - lo) - 1);
     while (levels_.size() <= level) {
       const std::size_t width = std::size_t{1} << (levels_.size() - 1);
       const std::vector<std::uint32_t>& below = levels_.back();
       std::vector<std::uint32_t> next(below.size() - width);
-      for (std::size_t i = 0; i < next.size(); ++i) next[i] = std::max(below[i], below[i + width]);
+      for (std::size_t i = 0; i < next.size(); ++i) next[i] = pick(below[i], below[i + width]);
       levels_.push_back(std::move(next));
     }
-    return std::max(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
+    return pick(levels_[level][lo], levels_[level][hi - (std::size_t{1} << level)]);
   }
 
  private:
+  static std::uint32_t pick(std::uint32_t a, std::uint32_t b) { return Pick{}(a, b) ? a : b; }
   mutable std::vector<std::vector<std::uint32_t>> levels_;
+};
+
+// The largest species index over a run; 0 for an empty run.
+class RangeMaximum {
+ public:
+  explicit RangeMaximum(const std::vector<SortedMean>& v) : extreme_(v) {}
+  std::size_t over(std::size_t lo, std::size_t hi) const {
+    return lo < hi ? extreme_.over(lo, hi) : 0;
+  }
+
+ private:
+  RangeExtreme<std::greater<>> extreme_;
 };
 
 // The sorted positions of the partners of position i at distance at most
@@ -97,16 +127,34 @@ Runs runs_at(const std::vector<SortedMean>& v, std::size_t i, float lsd, double 
   return r;
 }
 
-// The least distance of any pair: per position, at the last partner above
-// within the lsd or the first beyond it.
-double least_distance(const std::vector<SortedMean>& v, float lsd) {
-  double least = std::numeric_limits<double>::infinity();
+// The least distance of any pair, and the positions whose nearest partner
+// above lies at it: per position, that partner is the last above within the
+// lsd or the first beyond it.
+struct Least {
+  double distance = std::numeric_limits<double>::infinity();
+  std::vector<std::size_t> positions;
+  std::vector<std::size_t> splits;  // of each position: its first partner beyond the lsd
+};
+
+Least least_distance(const std::vector<SortedMean>& v, float lsd) {
+  Least least;
   std::size_t split = 0;
   for (std::size_t i = 0; i + 1 < v.size(); ++i) {
     split = std::max(split, i + 1);
     while (split < v.size() && difference(v[i].value, v[split].value) <= lsd) ++split;
-    if (split > i + 1) least = std::min(least, lsd_distance(v[i].value, v[split - 1].value, lsd));
-    if (split < v.size()) least = std::min(least, lsd_distance(v[i].value, v[split].value, lsd));
+    double nearest = std::numeric_limits<double>::infinity();
+    if (split > i + 1) nearest = lsd_distance(v[i].value, v[split - 1].value, lsd);
+    if (split < v.size())
+      nearest = std::min(nearest, lsd_distance(v[i].value, v[split].value, lsd));
+    if (nearest < least.distance) {
+      least.distance = nearest;
+      least.positions.clear();
+      least.splits.clear();
+    }
+    if (nearest == least.distance) {
+      least.positions.push_back(i);
+      least.splits.push_back(split);
+    }
   }
   return least;
 }
@@ -115,31 +163,51 @@ double least_distance(const std::vector<SortedMean>& v, float lsd) {
 
 double lsd_distance(float a, float b, float lsd) { return std::fabs(difference(a, b) - lsd) / lsd; }
 
+namespace {
+
+// The nearest pair under one usable lsd, from the finite means sorted.
+std::optional<NearestPair> nearest_of_one_lsd(std::span<const float> means, float lsd,
+                                              const std::vector<SortedMean>& v) {
+  if (v.size() < 2) return std::nullopt;
+  const Least least = least_distance(v, lsd);
+  // The first species of the pair: the least index of any pair at the
+  // least distance, each pair met from its lower sorted position, whose
+  // partners at that distance are one run above it.
+  const RangeExtreme<std::less<>> minimum(v);
+  std::size_t j = means.size();
+  for (std::size_t p = 0; p < least.positions.size(); ++p) {
+    const std::size_t i = least.positions[p], split = least.splits[p];
+    auto near = [&](std::size_t t) {
+      return lsd_distance(v[i].value, v[t].value, lsd) <= least.distance;
+    };
+    // The run holds the last partner within the lsd or the first beyond
+    // it, and reaches out from there on either side: searched from the
+    // split by doubling steps, in the log of its length.
+    const std::size_t lo =
+        split - gallop(split - (i + 1), [&](std::size_t d) { return near(split - 1 - d); });
+    const std::size_t hi =
+        split + gallop(v.size() - split, [&](std::size_t d) { return near(split + d); });
+    if (lo < hi) j = std::min({j, v[i].species, minimum.over(lo, hi)});
+  }
+  // Its partner of least index above j in its two runs.
+  std::size_t i = 0;
+  while (v[i].species != j) ++i;
+  const Runs r = runs_at(v, i, lsd, least.distance);
+  std::size_t k = means.size();
+  for (const auto& [lo, hi] :
+       {std::pair{r.below_lo, r.below_hi}, std::pair{r.above_lo, r.above_hi}}) {
+    for (std::size_t t = lo; t < hi; ++t) {
+      if (v[t].species > j) k = std::min(k, v[t].species);
+    }
+  }
+  return NearestPair{j, k, least.distance};
+}
+
+}  // namespace
+
 std::optional<NearestPair> nearest_to_lsd(std::span<const float> means, float lsd) {
   if (!lsd_usable(lsd)) return std::nullopt;
-  const std::vector<SortedMean> v = means_by_value(means).finite;
-  if (v.size() < 2) return std::nullopt;
-  const double least = least_distance(v, lsd);
-  std::vector<std::size_t> position(means.size(), v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) position[v[i].species] = i;
-  const RangeMaximum maximum(v);
-  for (std::size_t j = 0; j < means.size(); ++j) {
-    const std::size_t i = position[j];
-    if (i == v.size()) continue;
-    const Runs r = runs_at(v, i, lsd, least);
-    if (std::max(maximum.over(r.below_lo, r.below_hi), maximum.over(r.above_lo, r.above_hi)) <= j)
-      continue;
-    // The partner of least index above j in the two runs.
-    std::size_t k = means.size();
-    for (const auto& [lo, hi] :
-         {std::pair{r.below_lo, r.below_hi}, std::pair{r.above_lo, r.above_hi}}) {
-      for (std::size_t t = lo; t < hi; ++t) {
-        if (v[t].species > j) k = std::min(k, v[t].species);
-      }
-    }
-    return NearestPair{j, k, least};
-  }
-  return std::nullopt;
+  return nearest_of_one_lsd(means, lsd, means_by_value(means).finite);
 }
 
 std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, float lsd) {
@@ -189,11 +257,10 @@ struct ClassMeans {
   std::vector<RangeMaximum> maximum;
 };
 
-ClassMeans class_means(std::span<const float> means, const PairLsd& lsd) {
+ClassMeans class_means(const std::vector<SortedMean>& finite, const PairLsd& lsd) {
   ClassMeans c;
   c.sorted.resize(lsd.classes());
-  for (const SortedMean& m : means_by_value(means).finite)
-    c.sorted[lsd.class_of(m.species)].push_back(m);
+  for (const SortedMean& m : finite) c.sorted[lsd.class_of(m.species)].push_back(m);
   for (const std::vector<SortedMean>& v : c.sorted) c.maximum.emplace_back(v);
   return c;
 }
@@ -242,6 +309,9 @@ std::size_t advance(std::size_t at, std::size_t from, std::size_t end, Stop stop
 // on either side.
 double least_between(const std::vector<SortedMean>& a, const std::vector<SortedMean>& b, bool same,
                      float lsd) {
+  // The least of | |x - y| - lsd |, over the lsd once at the end: the
+  // division rounds monotonely, so the least quotient is that of the least
+  // numerator, with the bits of lsd_distance.
   double least = std::numeric_limits<double>::infinity();
   const double l = lsd;
   Sides sides(a, b, same);
@@ -249,7 +319,7 @@ double least_between(const std::vector<SortedMean>& a, const std::vector<SortedM
   for (std::size_t i = 0; i < a.size(); ++i) {
     sides.at(i);
     const float x = sides.value();
-    auto distance = [&](std::size_t t) { return lsd_distance(x, b[t].value, lsd); };
+    auto distance = [&](std::size_t t) { return std::fabs(difference(x, b[t].value) - l); };
     split = advance(split, sides.above(), b.size(),
                     [&](std::size_t t) { return difference(x, b[t].value) > l; });
     if (split > sides.above()) least = std::min(least, distance(split - 1));
@@ -260,7 +330,7 @@ double least_between(const std::vector<SortedMean>& a, const std::vector<SortedM
     if (edge < sides.below()) least = std::min(least, distance(edge));
     if (edge > 0) least = std::min(least, distance(edge - 1));
   }
-  return least;
+  return least / l;
 }
 
 // Marks each species of `a` with a partner of higher index in `b` at
@@ -291,13 +361,20 @@ void mark_nearest(const std::vector<SortedMean>& a, const std::vector<SortedMean
 
 }  // namespace
 
-std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
-                                                     const PairLsd& lsd, double limit) {
-  if (lsd.classes() == 0) {
-    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
-    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
-  }
-  const ClassMeans c = class_means(means, lsd);
+namespace {
+
+// Under one lsd, the nearest pair if within `limit`.
+std::optional<NearestPair> nearest_if_within(std::span<const float> means, float lsd, double limit,
+                                             const std::vector<SortedMean>& finite) {
+  if (!lsd_usable(lsd)) return std::nullopt;
+  const std::optional<NearestPair> nearest = nearest_of_one_lsd(means, lsd, finite);
+  return nearest && nearest->distance <= limit ? nearest : std::nullopt;
+}
+
+std::optional<NearestPair> within_by_classes(std::span<const float> means, const PairLsd& lsd,
+                                             double limit, const std::vector<SortedMean>& finite) {
+  if (lsd.classes() == 0) return nearest_if_within(means, lsd.smallest(), limit, finite);
+  const ClassMeans c = class_means(finite, lsd);
   const std::size_t classes = c.sorted.size();
   // The least distance of each pair of classes, and of all.
   const double none = std::numeric_limits<double>::infinity();
@@ -336,19 +413,28 @@ std::optional<NearestPair> nearest_within_by_classes(std::span<const float> mean
   return NearestPair{j, k, least};
 }
 
+}  // namespace
+
+std::optional<NearestPair> nearest_within_by_classes(std::span<const float> means,
+                                                     const PairLsd& lsd, double limit) {
+  return within_by_classes(means, lsd, limit, means_by_value(means).finite);
+}
+
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit) {
-  if (lsd.uniform()) {
-    const std::optional<NearestPair> nearest = nearest_to_lsd(means, lsd.smallest());
-    return nearest && nearest->distance <= limit ? nearest : std::nullopt;
-  }
+  return nearest_within(means, lsd, limit, means_by_value(means));
+}
+
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit, const MeansByValue& sorted) {
+  if (lsd.uniform()) return nearest_if_within(means, lsd.smallest(), limit, sorted.finite);
   if (!(lsd.smallest() > 0.0f) || !std::isfinite(lsd.largest()))
     return nearest_within_by_scan(means, lsd, limit);
   // Every pair within `limit` of its lsd has a difference in this band; a
   // little wider, for the roundings of the bounds.
   const double low = static_cast<double>(lsd.smallest()) * (1.0 - limit) * (1.0 - 1e-9);
   const double high = static_cast<double>(lsd.largest()) * (1.0 + limit) * (1.0 + 1e-9);
-  const std::vector<SortedMean> v = means_by_value(means).finite;
+  const std::vector<SortedMean>& v = sorted.finite;
   // The pairs of the band, counted by two pointers: tested one by one, or,
   // when they are more than a pass for each pair of count classes costs,
   // left to the classes.
@@ -360,8 +446,7 @@ std::optional<NearestPair> nearest_within(std::span<const float> means, const Pa
                  [&](std::size_t u) { return difference(v[i].value, v[u].value) > high; });
     band += static_cast<std::int64_t>(to - from);
   }
-  if (classes_pay(lsd.classes(), v.size(), band))
-    return nearest_within_by_classes(means, lsd, limit);
+  if (classes_pay(lsd.classes(), v.size(), band)) return within_by_classes(means, lsd, limit, v);
   std::optional<NearestPair> best;
   for (std::size_t i = 0; i < v.size(); ++i) {
     std::size_t t = partition_at(

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "methods/pair_lsd.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -37,6 +38,10 @@ std::optional<NearestPair> nearest_to_lsd_by_scan(std::span<const float> means, 
 // looked at, by sorting the means: O(K log K) and those pairs.
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit);
+// The same from `sorted`, means_by_value(means), sorted once for the
+// character.
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit, const MeansByValue& sorted);
 // The same by the count classes of the lsd: within a class, and between
 // two, every pair has one lsd, so the least distance lies at the ends of
 // two-pointer runs and the first pair at it is found by a range maximum of

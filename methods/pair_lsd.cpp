@@ -8,6 +8,9 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <utility>
+
+#include "methods/count_classes.h"
 
 namespace taxweight::methods {
 
@@ -40,16 +43,10 @@ PairLsd::PairLsd(float lsd) : smallest_(lsd), largest_(lsd) {}
 
 PairLsd::PairLsd(std::span<const std::int32_t> counts, float q, float residual_deviation)
     : product_(product_of(q, residual_deviation)) {
-  std::vector<std::int32_t> distinct(counts.begin(), counts.end());
-  std::sort(distinct.begin(), distinct.end());
-  const std::vector<std::int32_t> sorted = distinct;
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  CountClasses c = count_classes(counts);
+  const std::vector<std::int32_t>& distinct = c.distinct;
   classes_ = distinct.size();
-  class_of_.reserve(counts.size());
-  for (const std::int32_t n : counts) {
-    const auto at = std::lower_bound(distinct.begin(), distinct.end(), n) - distinct.begin();
-    class_of_.push_back(static_cast<std::uint32_t>(at));
-  }
+  class_of_ = std::move(c.class_of);
   for (const std::int32_t n : distinct) reciprocal_.push_back(reciprocal_of(n));
   if (classes_ <= kTableCounts) {
     table_.resize(classes_ * classes_);
@@ -57,16 +54,18 @@ PairLsd::PairLsd(std::span<const std::int32_t> counts, float q, float residual_d
       for (std::size_t b = 0; b < classes_; ++b) table_[a * classes_ + b] = computed(a, b);
     }
   }
-  if (sorted.size() < 2) {
+  if (counts.size() < 2) {
     smallest_ = largest_ = std::numeric_limits<float>::quiet_NaN();
     return;
   }
   // The harmonic count grows with either count, and each later step is
   // monotone in it: the extremes lie at the two smallest and the two largest
   // counts of two different species.
-  const std::size_t k = sorted.size();
-  const float fewest = pair_lsd(q, residual_deviation, sorted[0], sorted[1]);
-  const float most = pair_lsd(q, residual_deviation, sorted[k - 2], sorted[k - 1]);
+  const std::size_t last = classes_ - 1;
+  const std::int32_t second = c.species_of[0] > 1 ? distinct[0] : distinct[1];
+  const std::int32_t next_to_last = c.species_of[last] > 1 ? distinct[last] : distinct[last - 1];
+  const float fewest = pair_lsd(q, residual_deviation, distinct[0], second);
+  const float most = pair_lsd(q, residual_deviation, next_to_last, distinct[last]);
   if (std::isnan(fewest) || std::isnan(most)) {
     smallest_ = largest_ = std::numeric_limits<float>::quiet_NaN();
     uniform_ = std::isnan(fewest) && std::isnan(most);

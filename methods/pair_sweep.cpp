@@ -217,6 +217,12 @@ std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd
   return alike_count(means, means_by_value(means), lsd);
 }
 
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd,
+                                const MeansByValue& sorted) {
+  if (bounds_unusable(lsd)) return pairs_alike(means, lsd);
+  return alike_count(means, sorted, lsd);
+}
+
 std::int64_t pairs_alike_by_classes(std::span<const float> means, const PairLsd& lsd) {
   if (lsd.classes() == 0) return pairs_alike_sorted(means, lsd.smallest());
   const MeansByValue m = means_by_value(means);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "methods/pair_lsd.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -35,6 +36,10 @@ std::int64_t pairs_alike(std::span<const float> means, const PairLsd& lsd);
 // and the largest lsd (every pair when those bounds are NaN but the lsd
 // differ from pair to pair, which needs a species without measurements).
 std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd);
+// The same from `sorted`, means_by_value(means), sorted once for the
+// character.
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd,
+                                const MeansByValue& sorted);
 // The same by the count classes of the lsd (methods/class_sweep.h): every
 // pair of finite means counted by a two-pointer pass for each pair of
 // classes, O(K) a pair of classes. pairs_alike_sorted takes this way when

@@ -1,5 +1,5 @@
 // The species means in the orders the pair sweeps and the letters walk them.
-// Tested in tests/methods/pair_sweep_test.cpp.
+// Tested in tests/methods/sorted_means_test.cpp, tests/methods/pair_sweep_test.cpp.
 #include "methods/sorted_means.h"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <utility>
 
 namespace taxweight::methods {
 
@@ -20,29 +21,44 @@ std::uint32_t order_key(float value) {
   return (bits >> 31) != 0 ? ~bits : bits | 0x8000'0000u;
 }
 
+// The float of a key.
+float key_value(std::uint32_t key) {
+  return std::bit_cast<float>((key >> 31) != 0 ? key & 0x7FFF'FFFFu : ~key);
+}
+
 // From this many means a radix sort on the keys, three passes of 11 bits,
 // pays against a comparison sort.
 constexpr std::size_t kRadixFrom = 512;
 
+// Sorts by the keys, stably: each mean as one word, its key above its
+// species (below 2^32: the measurements are counted in 32 bits), so that a
+// pass moves 8 bytes a mean and the words give back the means. The counts of all three
+// digits are taken in one pass over the words, and a digit that every mean
+// shares is skipped.
 void radix_sort(std::vector<SortedMean>& v) {
-  constexpr int kBits = 11;
+  constexpr unsigned kBits = 11, kDigits = 3;
   constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-  std::vector<SortedMean> other(v.size());
-  std::vector<std::uint32_t> keys(v.size()), other_keys(v.size());
-  for (std::size_t i = 0; i < v.size(); ++i) keys[i] = order_key(v[i].value);
-  for (int shift = 0; shift < 32; shift += kBits) {
-    std::vector<std::size_t> start(kBuckets + 1, 0);
-    for (const std::uint32_t k : keys) ++start[((k >> shift) & (kBuckets - 1)) + 1];
-    if (start[((keys[0] >> shift) & (kBuckets - 1)) + 1] == v.size()) continue;  // one bucket
-    for (std::size_t b = 0; b < kBuckets; ++b) start[b + 1] += start[b];
-    for (std::size_t i = 0; i < v.size(); ++i) {
-      const std::size_t at = start[(keys[i] >> shift) & (kBuckets - 1)]++;
-      other[at] = v[i];
-      other_keys[at] = keys[i];
-    }
-    v.swap(other);
-    keys.swap(other_keys);
+  const std::size_t n = v.size();
+  std::vector<std::uint64_t> words(n), other(n);
+  std::vector<std::size_t> start(kDigits * kBuckets, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t key = order_key(v[i].value);
+    words[i] = std::uint64_t{key} << 32 | static_cast<std::uint32_t>(v[i].species);
+    for (unsigned d = 0; d < kDigits; ++d)
+      ++start[d * kBuckets + ((key >> (d * kBits)) & (kBuckets - 1))];
   }
+  for (unsigned d = 0; d < kDigits; ++d) {
+    std::size_t* const at = start.data() + d * kBuckets;
+    const unsigned shift = 32 + d * kBits;
+    if (at[(words[0] >> shift) & (kBuckets - 1)] == n) continue;  // one bucket
+    std::size_t total = 0;
+    for (std::size_t b = 0; b < kBuckets; ++b) total += std::exchange(at[b], total);
+    for (const std::uint64_t w : words) other[at[(w >> shift) & (kBuckets - 1)]++] = w;
+    words.swap(other);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    v[i] = {key_value(static_cast<std::uint32_t>(words[i] >> 32)),
+            static_cast<std::uint32_t>(words[i])};
 }
 
 }  // namespace

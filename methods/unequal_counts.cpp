@@ -17,6 +17,7 @@
 #include "methods/extended.h"
 #include "methods/pair_lsd.h"
 #include "methods/pair_sweep.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -50,8 +51,10 @@ void analysis_of_variance(UnequalCountsDegree& r, std::span<const std::int32_t> 
 
 }  // namespace
 
-UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& c, std::span<float> sums,
-                                          std::span<float> means) {
+namespace {
+
+UnequalCountsDegree degree(const UnequalCountsCharacter& c, std::span<float> sums,
+                           std::span<float> means, MeansByValue* sorted) {
   const std::size_t species = c.measurements.size();
   assert(sums.size() == species && means.size() == species);
   std::vector<std::int32_t> counts(species);
@@ -77,12 +80,30 @@ UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& c, std::
   r.largest_lsd = lsd.largest();
   const auto n = static_cast<std::int64_t>(species);
   r.pairs = n * (n - 1) / 2;
-  r.pairs_alike = to_float(pairs_alike_sorted(means, lsd));
+  if (sorted == nullptr) {
+    r.pairs_alike = to_float(pairs_alike_sorted(means, lsd));
+  } else {
+    *sorted = means_by_value(means);
+    r.pairs_alike = to_float(pairs_alike_sorted(means, lsd, *sorted));
+  }
   const PairShare share = pair_share(r.pairs_alike, to_float(n));
   r.numerator = share.numerator;
   r.denominator = share.denominator;
   r.d = share.d;
   return r;
+}
+
+}  // namespace
+
+UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
+                                          std::span<float> sums, std::span<float> means) {
+  return degree(character, sums, means, nullptr);
+}
+
+UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
+                                          std::span<float> sums, std::span<float> means,
+                                          MeansByValue& sorted) {
+  return degree(character, sums, means, &sorted);
 }
 
 }  // namespace taxweight::methods

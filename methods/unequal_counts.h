@@ -32,6 +32,7 @@
 #include <span>
 
 #include "methods/continuous_analysis.h"
+#include "methods/sorted_means.h"
 
 namespace taxweight::methods {
 
@@ -71,5 +72,10 @@ struct UnequalCountsCharacter {
 // of squares NaN, not a stop), and N fits 32 bits.
 UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
                                           std::span<float> sums, std::span<float> means);
+// The same, the means also left sorted in `sorted` (means_by_value) for
+// what else compares them.
+UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
+                                          std::span<float> sums, std::span<float> means,
+                                          MeansByValue& sorted);
 
 }  // namespace taxweight::methods

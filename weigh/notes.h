@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "methods/pair_lsd.h"
+#include "methods/sorted_means.h"
 #include "study/study.h"
 #include "weigh/weighed_study.h"
 
@@ -50,6 +51,9 @@ struct MethodResult {
   const methods::PairLsd& lsd;
   float residual_mean_square = 0.0f;
   float d = 0.0f;
+  // The means sorted by the method's count (methods::means_by_value), or
+  // none: sorted again.
+  const methods::MeansByValue* sorted = nullptr;
 };
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method);
 // Only the note of the pair within 0.1% of its least significant

@@ -199,13 +199,14 @@ void weigh_balanced(CharacterWeight& w, const Study& study, const Measured& m,
   const auto specimens = static_cast<std::int32_t>(m.fewest);
   std::vector<float> sums(m.species.size()), means(m.species.size());
   const methods::MeasuredCharacter character{species, specimens, w.q, m.rows};
-  const methods::ContinuousDegree r = methods::continuous_degree(character, sums, means);
+  methods::MeansByValue sorted;
+  const methods::ContinuousDegree r = methods::continuous_degree(character, sums, means, sorted);
   if (overflowed(w, r.residual_mean_square)) return;
   w.lsd = w.lsd_smallest = w.lsd_largest = r.lsd;
   set_degree(w, r.d);
   spread_means(w, m, means);
   const methods::PairLsd lsd(r.lsd);
-  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d});
+  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d, &sorted});
   if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 
@@ -215,7 +216,9 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
                       const WeighOptions& options) {
   std::vector<float> sums(m.species.size()), means(m.species.size());
   const methods::UnequalCountsCharacter character{w.q, m.rows};
-  const methods::UnequalCountsDegree r = methods::unequal_counts_degree(character, sums, means);
+  methods::MeansByValue sorted;
+  const methods::UnequalCountsDegree r =
+      methods::unequal_counts_degree(character, sums, means, sorted);
   if (overflowed(w, r.residual_mean_square)) return;
   std::vector<std::int32_t> counts;
   for (const std::span<const float> row : m.rows)
@@ -225,7 +228,7 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
   w.lsd_largest = r.largest_lsd;
   set_degree(w, r.d);
   spread_means(w, m, means);
-  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d});
+  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d, &sorted});
   if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 

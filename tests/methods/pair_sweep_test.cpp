@@ -20,6 +20,8 @@
 #include "methods/means_alike.h"
 #include "methods/nearest_pair.h"
 #include "methods/pair_lsd.h"
+#include "methods/sorted_means.h"
+#include "methods/unequal_counts.h"
 #include "tests/support/seeded_random.h"
 
 namespace taxweight::methods {
@@ -90,6 +92,8 @@ TEST(PairSweep, OneLsdCountsAndListsThePairsOfTheScan) {
     const std::string what = shown(means, lsd);
     const PairLsd one(lsd);
     ASSERT_EQ(pairs_alike_sorted(means, lsd), pairs_alike(means, lsd)) << what;
+    ASSERT_EQ(pairs_alike_sorted(means, one, means_by_value(means)), pairs_alike(means, lsd))
+        << what;
     const auto scanned = differing_pairs_by_scan(means, one);
     ASSERT_EQ(differing_pairs(means, lsd), scanned) << what;
     ASSERT_EQ(pairs_of_rows(means, one), scanned) << what;
@@ -114,6 +118,7 @@ TEST(PairSweep, EachPairsLsdCountsAndListsThePairsOfTheScan) {
     const std::int64_t scan = pairs_alike(means, lsd);
     ASSERT_EQ(pairs_alike_sorted(means, lsd), scan) << what;
     ASSERT_EQ(pairs_alike_by_classes(means, lsd), scan) << what;
+    ASSERT_EQ(pairs_alike_sorted(means, lsd, means_by_value(means)), scan) << what;
     const auto scanned = differing_pairs_by_scan(means, lsd);
     ASSERT_EQ(differing_pairs(means, lsd), scanned) << what;
     ASSERT_EQ(pairs_of_rows(means, lsd), scanned) << what;
@@ -195,6 +200,14 @@ TEST(NearestToLsd, NamesThePairOfTheScan) {
     const auto fast = nearest_to_lsd(means, lsd);
     const auto scan = nearest_to_lsd_by_scan(means, lsd);
     const std::string what = shown(means, lsd);
+    const auto sorted_once = nearest_within(
+        means, PairLsd(lsd), std::numeric_limits<double>::infinity(), means_by_value(means));
+    ASSERT_EQ(sorted_once.has_value(), scan.has_value()) << what;
+    if (scan) {
+      EXPECT_EQ(sorted_once->first, scan->first) << what;
+      EXPECT_EQ(sorted_once->second, scan->second) << what;
+      EXPECT_EQ(sorted_once->distance, scan->distance) << what;
+    }
     ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
     if (!fast) continue;
     EXPECT_EQ(fast->first, scan->first) << what;
@@ -226,13 +239,57 @@ TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
     const auto scan = nearest_within_by_scan(means, lsd, limit);
     const std::string what = shown(means, lsd.smallest()) + ", limit " + std::to_string(limit);
     for (const auto& fast :
-         {nearest_within(means, lsd, limit), nearest_within_by_classes(means, lsd, limit)}) {
+         {nearest_within(means, lsd, limit), nearest_within_by_classes(means, lsd, limit),
+          nearest_within(means, lsd, limit, means_by_value(means))}) {
       ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
       if (!fast) continue;
       EXPECT_EQ(fast->first, scan->first) << what;
       EXPECT_EQ(fast->second, scan->second) << what;
       EXPECT_EQ(fast->distance, scan->distance) << what;
     }
+  }
+}
+
+// The degree that leaves its means sorted for the notes: the same bits as
+// the one that does not, and the means sorted as means_by_value sorts them.
+TEST(SortedOnce, TheDegreeThatKeepsItsSortGivesTheSameBits) {
+  SeededRandom random(12);
+  auto bits = [](float x) { return std::bit_cast<std::uint32_t>(x); };
+  for (int design = 0; design < 300; ++design) {
+    const std::size_t species = 2 + random.below(design % 10 == 0 ? 700 : 60);
+    const std::size_t most = 2 + random.below(4);
+    std::vector<std::vector<float>> rows(species);
+    for (auto& row : rows) {
+      const std::size_t n =
+          design % 2 == 0 ? most : 1 + random.below(static_cast<std::uint32_t>(most));
+      for (std::size_t i = 0; i < n; ++i)
+        row.push_back(static_cast<float>(random.below(40)) / 8.0f);
+    }
+    std::vector<std::span<const float>> measurements(rows.begin(), rows.end());
+    std::vector<float> sums(species), means(species), sums_again(species), means_again(species);
+    MeansByValue sorted;
+    if (design % 2 == 0) {
+      const MeasuredCharacter c{static_cast<std::int32_t>(species), static_cast<std::int32_t>(most),
+                                4.5f, measurements};
+      const ContinuousDegree plain = continuous_degree(c, sums, means);
+      const ContinuousDegree kept = continuous_degree(c, sums_again, means_again, sorted);
+      EXPECT_EQ(bits(plain.pairs_alike), bits(kept.pairs_alike)) << design;
+      EXPECT_EQ(bits(plain.d), bits(kept.d)) << design;
+    } else {
+      const UnequalCountsCharacter c{4.5f, measurements};
+      const UnequalCountsDegree plain = unequal_counts_degree(c, sums, means);
+      const UnequalCountsDegree kept = unequal_counts_degree(c, sums_again, means_again, sorted);
+      EXPECT_EQ(bits(plain.pairs_alike), bits(kept.pairs_alike)) << design;
+      EXPECT_EQ(bits(plain.d), bits(kept.d)) << design;
+    }
+    const MeansByValue again = means_by_value(means);
+    ASSERT_EQ(sorted.finite.size(), again.finite.size()) << design;
+    for (std::size_t i = 0; i < again.finite.size(); ++i) {
+      EXPECT_EQ(bits(sorted.finite[i].value), bits(again.finite[i].value)) << design;
+      EXPECT_EQ(sorted.finite[i].species, again.finite[i].species) << design;
+    }
+    EXPECT_EQ(sorted.infinite, again.infinite) << design;
+    EXPECT_EQ(sorted.not_a_number, again.not_a_number) << design;
   }
 }
 
