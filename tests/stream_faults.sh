@@ -296,8 +296,11 @@ weigh-memory-limit)
 
   "${run[@]}" weigh "$work/specimens.csv" --q 4.0 --jobs 1 -o "$work/expected"
   check "weigh, no limit" $? 0
+  # Every thread's stack is address space: at some limits the 15 threads
+  # start and the data then runs out of memory; further down some of them
+  # cannot start, and the run goes on with fewer, saying so.
   fewer=0
-  for limit in 120000 100000 80000 60000 40000; do
+  for ((limit = 200000; limit >= 20000; limit = limit * 9 / 10)); do
     weigh_limited "$limit" --q 4.0 --jobs 15
     judge "$limit"
     [ "$verdict" = other ] && fail "--jobs 15, ulimit -v $limit: status $status: $(head -c 200 "$work/err")"
