@@ -32,7 +32,7 @@
 namespace taxweight::datafile {
 namespace {
 
-std::string quoted(char c) { return text::quoted_text(std::string_view(&c, 1)); }
+std::string quoted(char c) { return quoted_plain(std::string_view(&c, 1)); }
 
 // "7", or "7" and "8", or "7", "8" and "9".
 std::string listed(std::string_view symbols) {

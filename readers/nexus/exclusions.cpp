@@ -47,7 +47,7 @@ NxsUnsignedSet characters_of(const NxsCharactersBlock& block, const CharacterSet
 }
 
 std::string named(const CharacterSet& set) {
-  return "EXSET " + std::string(set.star ? "* " : "") + text::quoted_text(set.name);
+  return "EXSET " + std::string(set.star ? "* " : "") + quoted_plain(set.name);
 }
 
 }  // namespace

@@ -67,10 +67,10 @@ Warning names_read_whole(std::string_view text, const LineIndex& lines,
                          const std::vector<NameRun>& names, std::string_view where) {
   const NameRun& first = names.front();
   const std::string_view name = text.substr(first.at, first.length);
-  std::string warning = "the taxon name " + text::quoted_text(name) + " in " + std::string(where) +
-                        " holds " + text::quoted_text(std::string(1, punctuation_in(name))) +
+  std::string warning = "the taxon name " + quoted_plain(name) + " in " + std::string(where) +
+                        " holds " + quoted_plain(std::string(1, punctuation_in(name))) +
                         " and no quotes, where NEXUS ends a name: read as one name, " +
-                        text::quoted_text(as_read(name)) + ", as the common programs read it";
+                        quoted_plain(as_read(name)) + ", as the common programs read it";
   if (names.size() > 1)
     warning += " (and " + std::to_string(names.size() - 1) + " more such name" +
                (names.size() > 2 ? "s)" : ")");

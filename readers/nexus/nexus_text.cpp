@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "text/name_text.h"
 #include "text/utf8.h"
 
 namespace taxweight::datafile {
@@ -123,5 +124,7 @@ std::string ncl_message(std::string_view text) {
   while (!message.empty() && message.back() == ' ') message.pop_back();
   return message;
 }
+
+std::string quoted_plain(std::string_view text) { return text::quoted_text(plain_text(text)); }
 
 }  // namespace taxweight::datafile

@@ -71,6 +71,10 @@ std::size_t end_of_comment(std::string_view text, std::size_t at);
 // valid UTF-8, cut when it is long: NCL echoes the bytes it stumbles on.
 std::string plain_text(std::string_view text);
 
+// A name or word of the file as a message quotes it: its plain_text in
+// quotes, cut as text::quoted_text cuts it.
+std::string quoted_plain(std::string_view text);
+
 // A message of NCL's as plain_text gives it, mended where NCL leaves it
 // broken: a clause that opens a quote it never closes (NCL's "Expecting data
 // for taxon \"" names no taxon) is dropped, and a count run into the word

@@ -169,7 +169,7 @@ MatrixLayout layout_of(const BlockState& state) {
 // "the CHARACTERS block "morphology" from line 7".
 std::string named(const SurveyedBlock& block) {
   std::string text = "the " + block.name + " block";
-  if (!block.title.empty()) text += " " + text::quoted_text(block.title);
+  if (!block.title.empty()) text += " " + quoted_plain(block.title);
   return text + " from line " + std::to_string(block.line);
 }
 
@@ -538,8 +538,8 @@ class Surveyor {
     if (!read) {
       throw DataFileError(
           lines_.line_at(names.front().at),
-          "the taxon name " + text::quoted_text(first) + " holds " +
-              text::quoted_text(std::string(1, punctuation_in(first))) +
+          "the taxon name " + quoted_plain(first) + " holds " +
+              quoted_plain(std::string(1, punctuation_in(first))) +
               " and no quotes, where NEXUS ends a name, and the MATRIX reads as NTAX rows of a "
               "name and NCHAR cells neither way: quote the names that hold punctuation");
     }
