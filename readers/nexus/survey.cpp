@@ -168,7 +168,7 @@ MatrixLayout layout_of(const BlockState& state) {
 
 // "the CHARACTERS block "morphology" from line 7".
 std::string named(const SurveyedBlock& block) {
-  std::string text = "the " + block.name + " block";
+  std::string text = "the " + plain_text(block.name) + " block";
   if (!block.title.empty()) text += " " + quoted_plain(block.title);
   return text + " from line " + std::to_string(block.line);
 }
