@@ -22,21 +22,10 @@
 set -euo pipefail
 export LC_ALL=C
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-taxweight=$build/taxweight
-spawn=$build/bench/taxweight_spawn
-table_bench=$build/bench/taxweight_table_bench
+NAME=pairs_memory
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh"
 species=${SPECIES:-5000}
 pairs=${PAIRS:-3}
-pin=()
-[ -n "${CPU:-}" ] && pin=(taskset -c "$CPU")
-for program in "$taxweight" "$spawn" "$table_bench"; do
-  [ -x "$program" ] || { echo "pairs_memory.sh: no $program: build with BUILD_TESTING on and Google Benchmark installed" >&2; exit 1; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/taxweight-pairs-memory.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 "$table_bench" write "$work/species.csv" "$species" 5 5 > /dev/null
 echo "# --pairs peak memory, $(date -u '+%Y-%m-%d %H:%M UTC'), $species species x 5 specimens x 5 characters, $pairs pairs, medians"

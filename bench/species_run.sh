@@ -19,20 +19,9 @@
 set -euo pipefail
 export LC_ALL=C
 
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-build=$(cd "${1:-$here/../build}" && pwd)
-taxweight=$build/taxweight
-spawn=$build/bench/taxweight_spawn
-table_bench=$build/bench/taxweight_table_bench
+NAME=species_run
+source "$(dirname "${BASH_SOURCE[0]}")/bench_setup.sh"
 pairs=${PAIRS:-7}
-pin=()
-[ -n "${CPU:-}" ] && pin=(taskset -c "$CPU")
-for program in "$taxweight" "$spawn" "$table_bench"; do
-  [ -x "$program" ] || { echo "species_run.sh: no $program: build with BUILD_TESTING on and Google Benchmark installed" >&2; exit 1; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/taxweight-species-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-9s %8s %10s %10s %10s %7s\n' counts species specimens weigh_ms floor_ms ratio
 for shape in "equal 5000 10" "equal 50000 10" "equal 200000 2" \
