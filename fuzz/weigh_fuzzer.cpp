@@ -7,6 +7,7 @@
 // for, and warnings of one line each.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,8 +18,11 @@ namespace {
 
 using namespace taxweight;
 
-void check(bool property) {
-  if (!property) std::abort();
+// A property that does not hold is named before the fuzzer stops.
+void check(bool property, const char* what, const std::string& text = {}) {
+  if (property) return;
+  std::fprintf(stderr, "does not hold: %s\n%s\n", what, text.c_str());
+  std::abort();
 }
 
 bool one_line(const std::string& text) {
@@ -46,15 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const datafile::WeighOutcome outcome =
       datafile::run_weigh(request, datafile::choose_reader(input), input);
   if (!outcome.read) {
-    check(outcome.failure.starts_with("fuzz.txt"));
-    check(one_line(outcome.failure));
-    check(outcome.table.empty() && outcome.svg.empty() && outcome.answers.empty());
+    check(outcome.failure.starts_with("fuzz.txt"), "the failure names the file", outcome.failure);
+    check(one_line(outcome.failure), "the failure is one line", outcome.failure);
+    check(outcome.table.empty() && outcome.svg.empty() && outcome.answers.empty(),
+          "a failure writes no output");
     return 0;
   }
-  check(!outcome.table.empty());
-  check(request.plot == !outcome.svg.empty());
+  check(!outcome.table.empty(), "a weighed file has its table");
+  check(request.plot == !outcome.svg.empty(), "a picture exactly when one is asked for");
   for (const std::string& warning : outcome.warnings) {
-    check(one_line(warning) && warning.starts_with("fuzz.txt"));
+    check(one_line(warning) && warning.starts_with("fuzz.txt"),
+          "each warning is one line that names the file", warning);
   }
   return 0;
 }

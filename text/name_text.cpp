@@ -81,16 +81,22 @@ std::string_view file_name(std::string_view path) {
 
 std::string quoted_text(std::string_view text) {
   constexpr std::size_t kShown = 40;
-  std::size_t cut = 0;
-  while (cut < text.size()) {
-    // A byte that starts no character is a character of its own.
-    const std::size_t next = cut + std::max<std::size_t>(utf8_length(text, cut), 1);
-    if (next > kShown) break;
-    cut = next;
-  }
   std::string out(1, '"');
-  out.append(text.substr(0, cut));
-  if (cut < text.size()) out.append("...");
+  std::size_t at = 0;
+  while (at < text.size()) {
+    // A byte that starts no character is a character of its own.
+    const std::size_t length = utf8_length(text, at);
+    const std::size_t next = at + std::max<std::size_t>(length, 1);
+    if (next > kShown) break;
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (length == 0 || (byte < 0x20 && byte != '\t') || byte == 0x7F) {
+      out.push_back('?');
+    } else {
+      out.append(text.substr(at, length));
+    }
+    at = next;
+  }
+  if (at < text.size()) out.append("...");
   out.push_back('"');
   return out;
 }

@@ -31,9 +31,11 @@ CutName cut_name(std::string_view name, std::size_t columns);
 // The last component of a path: "bees.csv" for "data/2024/bees.csv".
 std::string_view file_name(std::string_view path);
 
-// A name or a cell as a message quotes it: in double quotes, its bytes as
-// they are, cut after 40 bytes (at the end of a character) with "..." after
-// them: "Apis mellifera".
+// A name or a cell as a message quotes it: in double quotes, cut after 40
+// bytes (at the end of a character) with "..." after them: "Apis mellifera".
+// A control character other than the tab (a line break, a carriage return)
+// and a byte that starts no UTF-8 character are each shown as "?", so that
+// the message is one line of UTF-8 whatever the file holds.
 std::string quoted_text(std::string_view text);
 
 }  // namespace taxweight::text

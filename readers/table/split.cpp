@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "readers/table/cells.h"
+#include "text/name_text.h"
 #include "text/plain_decimal.h"
 
 namespace taxweight::datafile::table {
@@ -41,8 +42,8 @@ std::pair<const float*, std::size_t> RowBatch::character_values(std::size_t c) c
 
 std::string no_species_fault(const RowLayout& layout) {
   if (layout.species == 0) return "a row without a species name: its first cell is empty";
-  return "a row without a species name: its cell in the column \"" + layout.species_name +
-         "\" is empty";
+  return "a row without a species name: its cell in the column " +
+         text::quoted_text(layout.species_name) + " is empty";
 }
 
 RowKind judge_row(std::size_t found, bool any_text, bool species_empty, const RowLayout& layout,

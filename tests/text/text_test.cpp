@@ -22,8 +22,12 @@ TEST(QuotedText, CutAfterFortyBytesAtTheEndOfACharacter) {
       {forty + "b", "\"" + forty + "...\""},
       // An é (2 bytes) that would end at byte 41 is left out whole.
       {std::string(39, 'a') + "\xC3\xA9" + "x", "\"" + std::string(39, 'a') + "...\""},
-      // A byte that starts no character counts as one.
-      {std::string(39, 'a') + "\xFF\xFF", "\"" + std::string(39, 'a') + "\xFF...\""},
+      // A byte that starts no character counts as one, and is shown as "?".
+      {std::string(39, 'a') + "\xFF\xFF", "\"" + std::string(39, 'a') + "?...\""},
+      // A line break in a quoted header cell keeps the message one line; a
+      // tab is a blank of the line, as the warning on blanks shows it.
+      {"head width,\nmm", "\"head width,?mm\""},
+      {"Apis\tmellifera\r\x7F", "\"Apis\tmellifera??\""},
   };
   for (const auto& c : cases) EXPECT_EQ(quoted_text(c.text), c.quoted) << c.text;
 }
