@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "studentized/studentized_range.h"
 
 namespace taxweight::statistics {
 
@@ -22,5 +25,25 @@ struct TukeyPair {
 // that design, or the q given).
 TukeyPair tukey_pair(double mean_a, std::int64_t n_a, double mean_b, std::int64_t n_b,
                      double ms_within, double q, std::int64_t species, std::int64_t df);
+
+// The pairs of one character, as tukey_pair gives each: for the many pairs
+// of many species the adjusted p-values come from a table of the upper tail
+// of that design (studentized::UpperTail, laid in tens of milliseconds,
+// about 70 ns a pair) instead of an integral a pair (about 250
+// microseconds); they agree to about 1e-12 relative.  `pairs` is how many
+// pairs will be asked for: up to kDirectPairs, each p-value is integrated.
+class TukeyPairs {
+ public:
+  static constexpr std::int64_t kDirectPairs = 256;
+
+  TukeyPairs(double ms_within, double q, std::int64_t species, std::int64_t df, std::int64_t pairs);
+
+  TukeyPair operator()(double mean_a, std::int64_t n_a, double mean_b, std::int64_t n_b) const;
+
+ private:
+  double ms_within_, q_;
+  std::int64_t species_, df_;
+  std::optional<studentized::UpperTail> tail_;
+};
 
 }  // namespace taxweight::statistics

@@ -41,9 +41,11 @@
 #include "studentized/studentized_range.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace taxweight::studentized {
@@ -575,6 +577,42 @@ double tail_probability(double q, int k, double df, Side wanted) {
   return wanted == Side::below ? lower : 1.0 - lower;
 }
 
+// ln P(Q > e^x) at any x, for laying the table of one design: the outer
+// rules are kept, each used wherever x lies within its reach, so that each
+// value costs a sum over the outer nodes once the rules along x are laid.
+// The Chebyshev series of f on [-1, 1] from its values at the nodes
+// t_j = cos(pi (j + 1/2) / N), and its value at t by Clenshaw's recurrence.
+template <std::size_t N>
+double chebyshev_node(std::size_t j) {
+  return std::cos(std::numbers::pi * (static_cast<double>(j) + 0.5) / static_cast<double>(N));
+}
+
+template <std::size_t N>
+std::array<double, N> chebyshev_terms(const std::array<double, N>& values) {
+  std::array<double, N> terms{};
+  for (std::size_t i = 0; i < N; ++i) {
+    double sum = 0;
+    for (std::size_t j = 0; j < N; ++j) {
+      sum += values[j] * std::cos(std::numbers::pi * static_cast<double>(i) *
+                                  (static_cast<double>(j) + 0.5) / static_cast<double>(N));
+    }
+    terms[i] = (i == 0 ? 1.0 : 2.0) * sum / static_cast<double>(N);
+  }
+  return terms;
+}
+
+template <std::size_t N>
+double chebyshev_sum(const std::array<double, N>& terms, double t) {
+  double b1 = 0;
+  double b2 = 0;
+  for (std::size_t i = N - 1; i > 0; --i) {
+    const double b = 2 * t * b1 - b2 + terms[i];
+    b2 = b1;
+    b1 = b;
+  }
+  return t * b1 - b2 + terms[0];
+}
+
 }  // namespace
 
 double studentized_range_cdf(double q, int k, double df) {
@@ -617,6 +655,124 @@ double studentized_range_quantile(double alpha, int k, double df) {
   const double x_coarse = solve_studentized(coarse_range, g, log_target, x0, kCoarse);
   if (std::isnan(x_coarse)) return kNaN;
   return std::exp(solve_studentized(range, g, log_target, x_coarse, kFine));
+}
+
+UpperTail::UpperTail(int k, double df) : k_(k), df_(df) {
+  if (!valid_shape(k, df)) return;
+  valid_ = true;
+  // The ends: where P(Q <= q) is 2^-53, and where P(Q > q) is the least
+  // normal double.
+  const double low = studentized_range_quantile(1.0 - 0x1p-53, k, df);
+  const double high = studentized_range_quantile(std::numeric_limits<double>::min(), k, df);
+  if (!(low > 0 && high > low && std::isfinite(high))) {
+    direct_ = true;
+    return;
+  }
+  lowest_ = std::log(low);
+  highest_ = std::log(high);
+
+  const LogScaleDensity g(df >= kEffectivelyInfiniteDf ? 1.0 : df);
+  // Pieces of [from, to] of ln P = f(x), split in halves until the series
+  // meets f between its nodes to 2e-13 and a few roundings of f itself.
+  // Over each piece f is one smooth function (one outer rule, or the range
+  // alone), so the halving converges geometrically.
+  constexpr std::array<double, 4> kChecks = {-0.93, -0.41, 0.27, 0.81};  // between nodes
+  constexpr std::size_t kMostPieces = 1 << 16;
+  bool ended = false;  // P(Q > q) fell below the doubles before the upper end
+  const double log_least_normal = std::log(std::numeric_limits<double>::min());
+  const auto fit = [&](double from, double to, auto&& f) {
+    std::vector<std::pair<double, double>> pending = {{from, to}};
+    while (!pending.empty() && !direct_ && !ended) {
+      const auto [a, b] = pending.back();
+      pending.pop_back();
+      const double middle = 0.5 * (a + b);
+      const double half = 0.5 * (b - a);
+      std::array<double, kTerms> values{};
+      for (std::size_t j = 0; j < kTerms; ++j) {
+        values[j] = f(middle + half * chebyshev_node<kTerms>(j));
+      }
+      if (!std::all_of(values.begin(), values.end(),
+                       [&](double v) { return v >= log_least_normal; })) {
+        // P(Q > q) no longer a normal double, or no longer a double at all:
+        // near the least normal double the integrand falls below the
+        // smallest one before its peak is found.  From this piece on P(Q > q)
+        // is taken as 0.
+        if (a > lowest_) {
+          highest_ = a;
+          ended = true;
+        } else {
+          direct_ = true;
+        }
+        break;
+      }
+      Piece piece{a, b, chebyshev_terms(values)};
+      bool fits = true;
+      for (const double t : kChecks) {
+        const double v = f(middle + half * t);
+        fits = fits && std::fabs(chebyshev_sum(piece.terms, t) - v) <= 2e-13 + 4e-15 * std::fabs(v);
+      }
+      if (fits) {
+        pieces_.push_back(piece);
+      } else if (half < 1e-12 * (highest_ - lowest_) ||
+                 pieces_.size() + pending.size() > kMostPieces) {
+        direct_ = true;
+      } else {
+        pending.emplace_back(middle, b);
+        pending.emplace_back(a, middle);
+      }
+    }
+  };
+  // Below the median ln P comes from P(Q <= q), above it from P(Q > q), as
+  // in studentized_range_upper: the smaller of the two keeps its relative
+  // accuracy.
+  const auto log_upper = [](Side side, double p) {
+    return side == Side::above ? std::log(p) : std::log1p(-p);
+  };
+  const auto lay = [&](Side side, double from, double to) {
+    RangeProbability range(k, side, kFine);
+    if (df >= kEffectivelyInfiniteDf) {
+      fit(from, to, [&](double x) { return log_upper(side, range(std::exp(x))); });
+      return;
+    }
+    // Each outer rule serves the stretch of x within its reach of its
+    // centre, laid from left to right, each centre one reach on from the end
+    // of the stretch before.
+    double reach = OuterRule(from, range, g, kFine).reach();
+    while (from < to && !direct_ && !ended) {
+      OuterRule rule(from + reach, range, g, kFine);
+      if (rule.reach() < reach) rule = OuterRule(from + rule.reach(), range, g, kFine);
+      reach = rule.reach();
+      if (!(reach > 0)) {
+        direct_ = true;
+        return;
+      }
+      const double end = std::min(rule.centre() + reach, to);
+      fit(from, end, [&](double x) { return log_upper(side, rule.probability(x)); });
+      from = end;
+    }
+  };
+  const double median = std::log(studentized_range_quantile(0.5, k, df));
+  if (!(median > lowest_ && median < highest_)) {
+    direct_ = true;
+  } else {
+    lay(Side::below, lowest_, median);
+    lay(Side::above, median, highest_);
+  }
+  if (direct_) pieces_.clear();
+}
+
+double UpperTail::operator()(double q) const {
+  if (!valid_ || std::isnan(q)) return kNaN;
+  if (direct_) return studentized_range_upper(q, k_, df_);
+  if (!(q > 0)) return 1.0;
+  const double x = std::log(q);
+  if (x <= lowest_) return 1.0;
+  if (!(x < highest_)) return 0.0;
+  const auto piece = std::upper_bound(pieces_.begin(), pieces_.end(), x,
+                                      [](double at, const Piece& p) { return at < p.to; });
+  const Piece& p = piece == pieces_.end() ? pieces_.back() : *piece;
+  const double t = std::clamp((x - p.from) / (p.to - p.from) * 2.0 - 1.0, -1.0, 1.0);
+  return std::min(1.0, std::exp(chebyshev_sum(p.terms, t)));
 }
 
 }  // namespace taxweight::studentized

@@ -7,7 +7,9 @@
 // df may be +infinity, where S = 1 and Q is the range itself.
 #pragma once
 
+#include <array>
 #include <limits>
+#include <vector>
 
 namespace taxweight::studentized {
 
@@ -32,5 +34,44 @@ double studentized_range_upper(double q, int k, double df);
 // 0 < alpha < 1 and k, df as above; NaN outside that domain.  ln q is found
 // to about 1e-12.
 double studentized_range_quantile(double alpha, int k, double df);
+
+// P(Q > q) of one design (k means, df degrees of freedom) for many q: the
+// adjusted p-values of every pair of species of a character, millions of
+// them for thousands of species, where an integral a pair would take hours.
+// ln P(Q > e^x) is laid once as Chebyshev series in x = ln q, piece by
+// piece, each piece checked against the integral between its nodes: below
+// the median from P(Q <= q), above it from P(Q > q), each with one outer
+// rule over the stretch of x it reaches, as the upper point's search reuses
+// its rules.  The value agrees with studentized_range_upper to 2e-12
+// relative (about 1e-12, the error of the integral itself) wherever that
+// is at least the least normal double; beyond, it is 0 (no double tells a
+// p-value that small from 0).  It is 1 where P(Q <= q) is below 2^-53, and
+// NaN for a q that is NaN or a design outside the domain above.  Where the
+// table cannot be laid, each q is integrated.
+class UpperTail {
+ public:
+  UpperTail(int k, double df);
+
+  double operator()(double q) const;
+
+  // The number of Chebyshev pieces laid (for the benchmarks and tests).
+  std::size_t pieces() const { return pieces_.size(); }
+
+  static constexpr int kTerms = 17;  // degree 16
+
+ private:
+  struct Piece {
+    double from = 0, to = 0;  // its x = ln q, from < to
+    std::array<double, kTerms> terms{};
+  };
+
+  int k_;
+  double df_;
+  bool valid_ = false;
+  bool direct_ = false;  // the table could not be laid: each q integrated
+  double lowest_ = 0;    // below it in x, P(Q > q) is 1 to a double
+  double highest_ = 0;   // above it, P(Q > q) is below the least normal double
+  std::vector<Piece> pieces_;
+};
 
 }  // namespace taxweight::studentized

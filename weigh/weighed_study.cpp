@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "methods/means_alike.h"
@@ -104,6 +105,10 @@ void for_each_species_pair(const CharacterWeight& c,
   const MeasuredStatistics& a = *c.analysis;
   const std::span<const std::size_t> measured = differing.species();
   const auto k = static_cast<std::int64_t>(measured.size());
+  const std::optional<statistics::TukeyPairs> tukey =
+      adjusted ? std::optional<statistics::TukeyPairs>(std::in_place, a.anova.ms_within, a.q, k,
+                                                       a.anova.df_within, k * (k - 1) / 2)
+               : std::nullopt;
   for (std::size_t i = 0; i < measured.size(); ++i) {
     for (std::size_t j = i + 1; j < measured.size(); ++j) {
       const statistics::SpeciesSummary& x = a.species[measured[i]];
@@ -114,9 +119,8 @@ void for_each_species_pair(const CharacterWeight& c,
       SpeciesPair p;
       p.first = x_first ? measured[i] : measured[j];
       p.second = x_first ? measured[j] : measured[i];
-      if (adjusted) {
-        p.tukey = statistics::tukey_pair(high.mean, high.n, low.mean, low.n, a.anova.ms_within, a.q,
-                                         k, a.anova.df_within);
+      if (tukey) {
+        p.tukey = (*tukey)(high.mean, high.n, low.mean, low.n);
       } else {
         const double se =
             std::sqrt(a.anova.ms_within / 2.0 *

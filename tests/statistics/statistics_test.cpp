@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -65,6 +66,43 @@ TEST(Statistics, ATableWorkedByHand) {
   EXPECT_DOUBLE_EQ(pair.lwr, 3.0 - pair.lsd);
   EXPECT_DOUBLE_EQ(pair.upr, 3.0 + pair.lsd);
   EXPECT_NEAR(pair.p_adjusted, p, 1e-9);
+}
+
+// The pairs of a character of many species take their p adj from the table
+// of the upper tail, those of few from the integral: the same intervals to
+// the bit and the same p adj to the table's accuracy, for equal and unequal
+// counts, near and far pairs, and a pair of equal means (p adj 1).
+TEST(TukeyPairs, ManyPairsAgreeWithThePairByPairIntegral) {
+  const std::int64_t species = 120;
+  const std::int64_t df = 600;
+  const double ms_within = 2.5;
+  const double q = 5.2;
+  const TukeyPairs tabled(ms_within, q, species, df, species * (species - 1) / 2);
+  const TukeyPairs integrated(ms_within, q, species, df, TukeyPairs::kDirectPairs);
+  struct Pair {
+    double mean_a;
+    std::int64_t n_a;
+    double mean_b;
+    std::int64_t n_b;
+  };
+  for (const Pair p : {Pair{10.0, 6, 10.0, 6}, Pair{10.5, 6, 10.0, 6}, Pair{12.0, 3, 10.0, 9},
+                       Pair{14.0, 5, 10.0, 5}, Pair{25.0, 7, 10.0, 4}, Pair{60.0, 6, 10.0, 6}}) {
+    const TukeyPair a = tabled(p.mean_a, p.n_a, p.mean_b, p.n_b);
+    const TukeyPair b = integrated(p.mean_a, p.n_a, p.mean_b, p.n_b);
+    const TukeyPair c = tukey_pair(p.mean_a, p.n_a, p.mean_b, p.n_b, ms_within, q, species, df);
+    EXPECT_EQ(a.difference, c.difference);
+    EXPECT_EQ(a.lsd, c.lsd);
+    EXPECT_EQ(a.lwr, c.lwr);
+    EXPECT_EQ(a.upr, c.upr);
+    EXPECT_EQ(b.p_adjusted, c.p_adjusted);  // few pairs: the integral itself
+    EXPECT_TRUE(c.p_adjusted == 0 || c.p_adjusted >= std::numeric_limits<double>::min());
+    if (c.p_adjusted >= std::numeric_limits<double>::min()) {
+      EXPECT_NEAR(a.p_adjusted / c.p_adjusted, 1.0, 2e-12) << p.mean_a << " " << p.mean_b;
+    } else {
+      EXPECT_EQ(a.p_adjusted, 0.0) << p.mean_a << " " << p.mean_b;
+    }
+  }
+  EXPECT_EQ(tabled(10.0, 6, 10.0, 6).p_adjusted, 1.0);
 }
 
 // The reference figures: (data, what, a, b) -> value.

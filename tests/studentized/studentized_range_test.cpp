@@ -1,7 +1,7 @@
 // The studentized range: its quantiles against the published tables and
 // against Student's t for two means, its distribution function for many
 // means against integration in high precision and against R, its domain and
-// its ends.
+// its ends; the table of the upper tail against the integral it stands for.
 #include "studentized/studentized_range.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -502,6 +503,46 @@ TEST(StudentizedRangeCdf, IsZeroAndOneAtTheEnds) {
     EXPECT_EQ(studentized_range_upper(kInf, 5, df), 0);
     EXPECT_TRUE(std::isnan(studentized_range_cdf(std::numeric_limits<double>::quiet_NaN(), 5, df)));
   }
+}
+
+// The table of one design stands for studentized_range_upper at every q:
+// random q over the whole tail, in ln q, from where P(Q <= q) is below a
+// double's resolution to past where P(Q > q) leaves the normal doubles. Few
+// and many means, heavy tails (df 1 and 2), the normal range (df infinite),
+// equal and unequal designs.
+TEST(UpperTail, AgreesWithTheIntegralOverTheWholeTail) {
+  constexpr double kLeastNormal = std::numeric_limits<double>::min();
+  struct Design {
+    int k;
+    double df;
+  };
+  std::mt19937_64 draw(20261221);
+  for (const Design d :
+       {Design{2, 5}, Design{3, 1}, Design{4, 12}, Design{12, 30}, Design{45, 2}, Design{100, 900},
+        Design{300, 300}, Design{1200, 10800}, Design{50, kInf}}) {
+    const UpperTail tail(d.k, d.df);
+    EXPECT_GT(tail.pieces(), 0u) << "k " << d.k << ", df " << d.df;  // not every q integrated
+    const double low = std::log(studentized_range_quantile(1 - 1e-15, d.k, d.df)) - 0.5;
+    const double high = std::log(studentized_range_quantile(1e-300, d.k, d.df)) + 0.5;
+    std::uniform_real_distribution<double> log_q(low, high);
+    for (int i = 0; i < 30; ++i) {
+      const double q = std::exp(log_q(draw));
+      const double direct = studentized_range_upper(q, d.k, d.df);
+      const double tabled = tail(q);
+      if (direct >= kLeastNormal) {
+        EXPECT_NEAR(tabled / direct, 1.0, 2e-12) << "k " << d.k << ", df " << d.df << ", q " << q;
+      } else {
+        EXPECT_LE(tabled, 2 * kLeastNormal) << "k " << d.k << ", df " << d.df << ", q " << q;
+      }
+    }
+    EXPECT_EQ(tail(0), 1);
+    EXPECT_EQ(tail(-1), 1);
+    EXPECT_EQ(tail(1e-30), 1);
+    EXPECT_EQ(tail(kInf), 0);
+    EXPECT_TRUE(std::isnan(tail(std::numeric_limits<double>::quiet_NaN())));
+  }
+  EXPECT_TRUE(std::isnan(UpperTail(1, 10)(3.0)));
+  EXPECT_TRUE(std::isnan(UpperTail(3, 0.5)(3.0)));
 }
 
 }  // namespace
