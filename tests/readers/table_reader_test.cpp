@@ -92,7 +92,8 @@ bool same_outcome(const Outcome& a, const Outcome& b) {
          same_study(a.study, b.study) && test_support::same_warnings(a.study, b.study);
 }
 // The ways of reading that must agree: whole blocks with lines split
-// directly, libcsv alone, small blocks, and small pieces on three threads.
+// directly, libcsv alone, small blocks, small pieces on three threads, and
+// every row's species sought in the index without the shortcuts.
 std::vector<ScanTuning> every_way() {
   ScanTuning direct;
   ScanTuning by_libcsv;
@@ -102,7 +103,10 @@ std::vector<ScanTuning> every_way() {
   ScanTuning threads;
   threads.jobs = 3;
   threads.piece_bytes = 16;
-  return {direct, by_libcsv, small_blocks, threads};
+  ScanTuning plain_names;
+  plain_names.name_shortcuts = false;
+  plain_names.piece_bytes = 24;
+  return {direct, by_libcsv, small_blocks, threads, plain_names};
 }
 
 void expect_warnings(const Study& study, const std::vector<Warning>& warnings) {
@@ -1173,8 +1177,10 @@ TEST(TableWays, ValuesHandedOnWholeMatchThoseCopied) {
 
 // A random table of the cells that matter to the split: numbers, blanks
 // around them, missing marks, texts, decimal commas, quoted cells with
-// delimiters and line breaks, empty rows and species, CR LF and lone CR, a
-// row of the wrong length now and then.
+// delimiters and line breaks, empty rows and species, CR LF and lone CR
+// (now and then mixed in one table), names that differ only in their last
+// byte or their length, some longer than 16 bytes, a row of the wrong length
+// now and then.
 std::string random_table(test_support::SeededRandom& random) {
   static const char* const kDelimiters[] = {",", ";", "\t"};
   const std::string delimiter = kDelimiters[random.below(3)];
@@ -1185,6 +1191,17 @@ std::string random_table(test_support::SeededRandom& random) {
                                        "9,7a",      "\"4\"", "\"a,b\"", "\"l1\nl2\"", "\"q\"\"q\"",
                                        " \" s \" ", "\t8",   "8 ",      "1 2"};
   static const char* const kSpecies[] = {"Apis", "Bombus", " Vespa ", "apis", "", "\"Osmia\""};
+  static const char* const kAlike[] = {"Apis",
+                                       "Apit",
+                                       "Api",
+                                       "Apis ",
+                                       "Andrena species 1",
+                                       "Andrena species 2",
+                                       "Andrena species 12",
+                                       "Andrena  species 1",
+                                       "Andrena species 1\t",
+                                       "Andrena species 10 Andrena species 10"};
+  const bool alike = random.below(3) == 0;
   const std::uint32_t columns = 2 + random.below(4);
   std::string table = "species";
   for (std::uint32_t c = 1; c < columns; ++c) table += delimiter + "c" + std::to_string(c);
@@ -1193,20 +1210,22 @@ std::string random_table(test_support::SeededRandom& random) {
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (random.below(10) == 0) table += random.below(2) == 0 ? end : "  " + end;
     const std::uint32_t fields = random.below(25) == 0 ? columns + 1 : columns;
-    table += random.below(30) == 0 ? "" : kSpecies[random.below(5)];
+    if (random.below(30) != 0)
+      table += alike ? kAlike[random.below(10)] : kSpecies[random.below(5)];
     if (random.below(20) == 0) table += kSpecies[5];
     for (std::uint32_t c = 1; c < fields; ++c) {
       table += delimiter;
       table += random.below(6) < 3 ? kCells[random.below(3)] : kCells[random.below(19)];
     }
-    table += end;
+    table += random.below(15) == 0 ? kEnds[random.below(3)] : end;
   }
   return table;
 }
 
 // Lines split directly and lines split by libcsv give the same study, the
 // same warnings and the same faults with the same lines, and so do small
-// blocks and small pieces on three threads, on every kind option.
+// blocks, small pieces on three threads and the species sought without the
+// shortcuts, on every kind option.
 TEST(TableWays, DirectSplitLibcsvAndThreadsAgree) {
   test_support::SeededRandom random(7);
   const std::optional<CharacterKind> kinds[] = {std::nullopt, CharacterKind::discrete,
