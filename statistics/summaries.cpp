@@ -84,8 +84,10 @@ class AnovaSums {
   double ss_within_ = 0.0;
 };
 
-// The median of `x`, which it reorders.
-double median_of(std::vector<double>& x) {
+// The median of `x`, which it reorders: the middle value, or the mean of
+// the two in the middle in double precision. The floats order as their
+// doubles do, so it is the median of the doubles, found in half the memory.
+double median_of(std::vector<float>& x) {
   const std::size_t h = x.size() / 2;
   std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(h), x.end());
   const double upper = x[h];
@@ -124,7 +126,7 @@ AnovaTable one_way_anova(std::span<const std::span<const float>> species) {
 
 AnovaTable brown_forsythe(std::span<const std::span<const float>> species) {
   AnovaSums sums;
-  std::vector<double> work;  // one species' values, reordered to find their median
+  std::vector<float> work;  // one species' values, reordered to find their median
   for (const std::span<const float> x : species) {
     work.assign(x.begin(), x.end());
     const double median = median_of(work);
