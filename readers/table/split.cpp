@@ -25,6 +25,7 @@ void RowBatch::clear() {
   lines.clear();
   cell_lines.clear();
   line_ends = 0;
+  bytes = 0;
   fault.reset();
   column_values.clear();
 }
@@ -182,6 +183,7 @@ const char* split_line(const char* p, const char* const end, std::int64_t line,
 void split_lines(std::string_view text, const RowLayout& layout, RowBatch& batch) {
   const char* p = text.data();
   const char* const end = p + text.size();
+  batch.bytes = text.size();
   std::int64_t line = 0;
   while (p != end) {
     p = split_line(p, end, line, layout, batch);

@@ -128,6 +128,10 @@ template <typename T>
 class AppendArray {
  public:
   void push_back(T value) { values_.push_back(value); }
+  // Room for `count` elements in all, made at once: pages are still
+  // touched only as values come, but the stretch is not copied as it
+  // doubles.
+  void reserve(std::size_t count) { values_.reserve(count); }
   std::size_t size() const { return values_.size(); }
   T operator[](std::size_t i) const { return values_[i]; }
   // Calls f(first, data, count) for every stretch of the array in order:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,8 +52,9 @@ ShapePlan lay_out(const std::vector<std::string>& names, const TableData& data, 
 
 class FirstReading final : public RowSink {
  public:
-  FirstReading(TableData& data, Study& study, bool shortcuts)
-      : data_(data), study_(study), shortcuts_(shortcuts) {}
+  // `size_hint`: the bytes of the table, when the input knows them.
+  FirstReading(TableData& data, Study& study, bool shortcuts, std::uint64_t size_hint)
+      : data_(data), study_(study), shortcuts_(shortcuts), size_hint_(size_hint) {}
 
   void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
     data_.plan = lay_out(names, data_, line, layout);
@@ -86,6 +88,7 @@ class FirstReading final : public RowSink {
     const std::size_t stride = positions + 1;
     const std::size_t rows = batch.rows();
     std::size_t repeat_row = data_.repeated ? 0 : rows;
+    if (size_hint_ > 0 && batch.bytes > 0 && rows > 0) reserve(batch);
     const bool ahead = shortcuts_ && !data_.plan.genus_position;
     if (ahead) seek_ahead(batch);
     for (std::size_t r = 0; r < rows; ++r) {
@@ -173,6 +176,32 @@ class FirstReading final : public RowSink {
 
   static constexpr std::size_t kAhead = 16;  // rows between a slot's prefetch and its probe
   static constexpr std::uint64_t kSame = 0;  // in ahead_: the row's name is the row before's
+
+  // Room for the rows of the whole table, told from those of the first
+  // piece split directly, and a tenth more, in the species of the rows and
+  // the columns of measurements: so they are not copied as they double, and
+  // room whose pages no value reaches costs no memory. None when it would
+  // come to more than twice the table's bytes (a first piece unlike the
+  // rest). The size is the input's word, which may be wrong (a file that
+  // changes as it is read).
+  void reserve(const RowBatch& batch) {
+    const auto table = static_cast<double>(size_hint_);
+    size_hint_ = 0;  // once
+    const double rows =
+        table * static_cast<double>(batch.rows()) / static_cast<double>(batch.bytes) * 1.1 + 64.0;
+    std::size_t measured = 1;  // arrays of 4 bytes a row, the species' included
+    for (const Column& column : data_.columns) measured += column.mode == Mode::measurements;
+    if (rows * 4.0 * static_cast<double>(measured) > 2.0 * table) return;
+    constexpr double kMostRows = 1 << 27;  // reserved: beyond them, the arrays double again
+    const auto count = static_cast<std::size_t>(std::min(rows, kMostRows));
+    try {
+      data_.species_of_row.reserve(count);
+      for (Column& column : data_.columns) {
+        if (column.mode == Mode::measurements) column.values.reserve(count);
+      }
+    } catch (const std::bad_alloc&) {  // a size the input told wrong: the arrays grow as they go
+    }
+  }
 
   bool last_is(std::string_view name) const {
     return last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)];
@@ -296,6 +325,7 @@ class FirstReading final : public RowSink {
   TableData& data_;
   Study& study_;
   bool shortcuts_;
+  std::uint64_t size_hint_;  // until reserve()
   std::int32_t last_species_ = -1;
   std::vector<Pending> pending_;
   std::string name_;                         // a species named by genus and epithet
@@ -372,7 +402,7 @@ std::optional<Study> read_once(DataInput& input, const Layout& layout, TableData
                                const ScanTuning& tuning, WorkerPool* threads) {
   Study study;
   {
-    FirstReading first(data, study, tuning.name_shortcuts);
+    FirstReading first(data, study, tuning.name_shortcuts, input.size_hint());
     TableScanner scanner(input, layout, tuning);
     scanner.run(first);
     first.check_spellings();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -281,6 +282,57 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
     expect_discrete(study.characters[0], "ratio", {"nan"}, {kDis, 0},
                     {"Lasius niger: rows disagree (1.5, inf)"});
   }
+}
+
+// Bytes in memory that tell a size of their own: the room the reading
+// reserves comes from it, the study must not.
+class HintedSource final : public datafile::ByteSource {
+ public:
+  HintedSource(std::string_view bytes, std::uint64_t hint) : bytes_(bytes), hint_(hint) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    return bytes_.read(buffer, capacity);
+  }
+  bool rewind() override { return bytes_.rewind(); }
+  std::uint64_t size_hint() const override { return hint_; }
+
+ private:
+  datafile::MemorySource bytes_;
+  std::uint64_t hint_;
+};
+
+// The table's size as its source tells it (none, too small, right, far too
+// large) changes nothing read, over pieces of rows that reserve first and
+// then grow; a file tells its size, a pipe none.
+TEST(TableSizeHint, ChangesNothingRead) {
+  std::string table = "species,a,b\n";
+  for (int s = 0; s < 300; ++s) {
+    for (int k = 0; k < 40; ++k) {
+      table += "Species " + std::to_string(s) + "," + std::to_string(10 + (s * 7 + k) % 31) + "." +
+               std::to_string(k % 10) + "," + (k == 3 ? "NA" : std::to_string(k % 4)) + "\n";
+    }
+  }
+  ASSERT_GT(table.size(), 3 * datafile::table::kPieceBytes);
+  const Study plain = read_bytes(table);
+  for (const std::uint64_t hint :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{table.size()}, std::uint64_t{1} << 50}) {
+    SCOPED_TRACE(hint);
+    HintedSource source(table, hint);
+    datafile::DataInput input(source, "table.csv");
+    EXPECT_TRUE(same_study(datafile::table::read_table_tuned(input, {}, {}), plain));
+  }
+
+  char path[] = "/tmp/taxweight_size_hint_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+  EXPECT_EQ(datafile::DescriptorSource(fd).size_hint(), table.size());
+  ::close(fd);
+  ::unlink(path);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(datafile::DescriptorSource(ends[0]).size_hint(), 0u);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 // The same bytes in blocks of every small size, and through a pipe, give
