@@ -178,15 +178,45 @@ const char* split_line(const char* p, const char* const end, std::int64_t line,
   return nullptr;
 }
 
+// The common line of a table of one character, the species in the first
+// column: a species cell that is not empty, the delimiter, and a plain
+// decimal that ends the line. Kept as split_line keeps it (the same cells,
+// the same value); returns where the line ends, or nullptr, keeping
+// nothing, for any other line.
+const char* split_pair(const char* p, const char* const end, std::int64_t line,
+                       const RowLayout& layout, RowBatch& batch) {
+  const char* const stop = cell_end(p, end, layout.delimiter);
+  if (stop == end || *stop != layout.delimiter) return nullptr;
+  const std::string_view species =
+      trim_blanks(std::string_view(p, static_cast<std::size_t>(stop - p)));
+  float value = 0.0f;
+  const char* const number =
+      text::read_plain_decimal(stop + 1, end, value, layout.decimal_comma ? ',' : '.');
+  if (species.empty() || number == nullptr ||
+      (number != end && *number != '\n' && *number != '\r')) {
+    return nullptr;
+  }
+  batch.cells.push_back(species);
+  batch.cells.emplace_back(stop + 1, static_cast<std::size_t>(number - (stop + 1)));
+  batch.values.push_back(value);
+  batch.lines.push_back(line);
+  return number;
+}
+
 }  // namespace
 
 void split_lines(std::string_view text, const RowLayout& layout, RowBatch& batch) {
   const char* p = text.data();
   const char* const end = p + text.size();
   batch.bytes = text.size();
+  // A species and one character, no token of missing data beyond the
+  // usual: most lines are split_pair's.
+  const bool pairs = layout.columns == 2 && layout.species == 0 && layout.characters.size() == 1 &&
+                     layout.characters[0] == 1 && layout.missing.empty();
   std::int64_t line = 0;
   while (p != end) {
-    p = split_line(p, end, line, layout, batch);
+    const char* const pair = pairs ? split_pair(p, end, line, layout, batch) : nullptr;
+    p = pair != nullptr ? pair : split_line(p, end, line, layout, batch);
     if (p == nullptr) return;
     if (p == end) break;  // the last line of the file, without a line end
     if (*p == '\r' && p + 1 != end && p[1] == '\n') ++p;

@@ -102,8 +102,13 @@ class FirstReading final : public RowSink {
         if (r + kAhead < rows && ahead_[r + kAhead] != kSame) {
           data_.species_index.prefetch(static_cast<std::uint32_t>(ahead_[r + kAhead]));
         }
-        const bool same = ahead_[r] == kSame || (r == 0 && last_is(name));
-        species(name, batch.lines[r], same, static_cast<std::uint32_t>(ahead_[r]));
+        if (ahead_[r] == kSame) {  // the row before's species, as species() takes it
+          data_.species_of_row.push_back(last_species_);
+          data_.repeated = true;
+        } else {
+          species(name, batch.lines[r], r == 0 && last_is(name),
+                  static_cast<std::uint32_t>(ahead_[r]));
+        }
       } else if (shortcuts_ && last_is(name)) {
         species(name, batch.lines[r], true, 0);
       } else {
@@ -215,7 +220,7 @@ class FirstReading final : public RowSink {
     ahead_.resize(rows);
     for (std::size_t r = 0; r < rows; ++r) {
       const std::string_view name = batch.cells[r * stride];
-      ahead_[r] = r > 0 && name == batch.cells[(r - 1) * stride]
+      ahead_[r] = r > 0 && same_cell(name, batch.cells[(r - 1) * stride])
                       ? kSame
                       : (std::uint64_t{1} << 32) | TextIndex::hash_of(name);
     }

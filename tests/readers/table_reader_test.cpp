@@ -284,6 +284,30 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
   }
 }
 
+// same_cell, which compares species names eight bytes at a time, says what
+// == says: for names of every length to 40, the same, one byte changed
+// anywhere (the last among them), one byte shorter or longer.
+TEST(TableCells, SameCellIsEquality) {
+  const std::string base = "Andrena species 12 Andrena species 34 Apis";
+  int differing = 0;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string a = base.substr(0, n);
+    std::vector<std::string> others = {a, base.substr(0, n + 1)};
+    if (n > 0) others.push_back(a.substr(0, n - 1));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string changed = a;
+      changed[i] = static_cast<char>(changed[i] ^ 1);
+      others.push_back(changed);
+    }
+    for (const std::string& b : others) {
+      SCOPED_TRACE(a + " / " + b);
+      EXPECT_EQ(datafile::table::same_cell(a, b), a == b);
+      differing += a != b ? 1 : 0;
+    }
+  }
+  EXPECT_GT(differing, 800);
+}
+
 // Bytes in memory that tell a size of their own: the room the reading
 // reserves comes from it, the study must not.
 class HintedSource final : public datafile::ByteSource {
