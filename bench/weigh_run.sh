@@ -11,11 +11,15 @@
 #    column (`taxweight_table_bench bare TABLE`). Alternating pair by pair
 #    (bench/taxweight_spawn), medians, and the peak memory against 2 x 4
 #    bytes a measurement + 4 MiB.
+#    The same for a table of one character, 100 species x 100,000 specimens
+#    (10^7 rows, about 250 MB), where the work of each line is not shared by
+#    20 cells (target at most 1.5).
 # 2. The table reader alone against the same floor, in one process
 #    (`taxweight_table_bench compare`), on 100 species x 5,000 specimens x 20
 #    characters (10^7 measurements; target at most 1.3) and on 5,000 species
-#    x 10 specimens x 20 characters (target at most 2), on one thread and on
-#    JOBS threads.
+#    x 10 specimens x 20 characters (target at most 2), and on the same two
+#    designs of one character (100 x 100,000 and 5,000 x 10), on one thread
+#    and on JOBS threads.
 # 3. 100,000 species named by 16 bytes that all collide under libstdc++'s
 #    std::hash, against 100,000 ordinary names of 16 bytes (target at most
 #    2).
@@ -66,14 +70,26 @@ printf '  weigh %.1f ms, floor %.1f ms, ratio %.2f\n' \
   "$(awk -v s="$weigh_s" 'BEGIN { print s * 1000 }')" "$(awk -v s="$floor_s" 'BEGIN { print s * 1000 }')" "$ratio"
 printf '  peak memory: weigh %d KiB, floor %d KiB, target at most %d KiB\n' "$weigh_kib" "$floor_kib" "$limit_kib"
 
+"$table_bench" write "$work/one.csv" 100 100000 1
+"${pin[@]}" "$spawn" "$pairs" /dev/null /dev/null "$taxweight" weigh --format csv "$work/one.csv" \
+  :: /dev/null /dev/null "$table_bench" bare "$work/one.csv" > "$work/pairs"
+awk '$3 != 0 || $6 != 0 { exit 1 }' "$work/pairs" || { echo "weigh_run.sh: a run of one character failed" >&2; exit 1; }
+printf 'specimen table of one character: %s bytes, 10^7 rows (target at most 1.5)\n' "$(stat -c %s "$work/one.csv")"
+printf '  weigh %.1f ms, floor %.1f ms, ratio %.2f\n' \
+  "$(cut -d' ' -f1 "$work/pairs" | median | awk '{ print $1 * 1000 }')" \
+  "$(cut -d' ' -f4 "$work/pairs" | median | awk '{ print $1 * 1000 }')" \
+  "$(awk '{ print $1 / $4 }' "$work/pairs" | median)"
+rm -f "$work/one.csv"
+
 jobs=${JOBS:-4}
 many=()
 [ -n "${CPU:-}" ] && many=(taskset -c "$CPU-$((CPU + jobs - 1))")
-for shape in "100 5000 20 1.3" "5000 10 20 2"; do
+for shape in "100 5000 20 1.3" "5000 10 20 2" "100 100000 1 -" "5000 10 1 -"; do
   read -r species specimens characters target <<< "$shape"
   "$table_bench" write "$work/shape.csv" "$species" "$specimens" "$characters"
-  printf 'table reader, %d species x %d specimens x %d characters (target at most %s on one thread)\n' \
-    "$species" "$specimens" "$characters" "$target"
+  printf 'table reader, %d species x %d specimens x %d character%s%s\n' "$species" "$specimens" \
+    "$characters" "$([ "$characters" = 1 ] || echo s)" \
+    "$([ "$target" = - ] || echo " (target at most $target on one thread)")"
   printf '  '; "${pin[@]}" "$table_bench" compare "$work/shape.csv" "$((2 * pairs - 1))" 1
   printf '  '; "${many[@]}" "$table_bench" compare "$work/shape.csv" "$((2 * pairs - 1))" "$jobs"
 done

@@ -178,6 +178,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   threads.jobs = 3;
   threads.piece_bytes = 5;
   check(same(read(table, true, options, threads), whole));
+  ScanTuning plain_names;  // every row's species sought in the index, its spelling as it comes
+  plain_names.name_shortcuts = false;
+  plain_names.piece_bytes = 7;
+  check(same(read(table, true, options, plain_names), whole));
   check_piped(read(table, false, options, in_blocks(5)), whole);
   return 0;
 }

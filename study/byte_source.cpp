@@ -2,6 +2,7 @@
 // Tested in tests/weigh/real_data_test.cpp.
 #include "study/byte_source.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +36,12 @@ std::size_t DescriptorSource::read(char* buffer, std::size_t capacity) {
 }
 
 bool DescriptorSource::rewind() { return ::lseek(fd_, 0, SEEK_SET) == 0; }
+
+std::uint64_t DescriptorSource::size_hint() const {
+  struct stat status {};
+  if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(status.st_size);
+}
 
 std::size_t DataInput::read(char* buffer, std::size_t capacity) {
   if (peeked_at_ < peeked_.size()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ class ByteSource {
   // Back to the first byte, for a second reading; false when the source
   // cannot be read again (a pipe).
   virtual bool rewind() { return false; }
+  // The bytes the source holds in all, when it knows them (a regular file);
+  // 0 when it does not (a pipe). A hint for the memory a reading reserves:
+  // nothing read depends on it.
+  virtual std::uint64_t size_hint() const { return 0; }
 };
 
 // Bytes held in memory, which can be read again. `rewindable` false makes it
@@ -27,6 +32,7 @@ class MemorySource final : public ByteSource {
       : bytes_(bytes), rewindable_(rewindable) {}
   std::size_t read(char* buffer, std::size_t capacity) override;
   bool rewind() override;
+  std::uint64_t size_hint() const override { return rewindable_ ? bytes_.size() : 0; }
 
  private:
   std::string_view bytes_;
@@ -41,6 +47,7 @@ class DescriptorSource final : public ByteSource {
   explicit DescriptorSource(int fd) : fd_(fd) {}
   std::size_t read(char* buffer, std::size_t capacity) override;
   bool rewind() override;
+  std::uint64_t size_hint() const override;
 
  private:
   int fd_;
@@ -65,6 +72,8 @@ class DataInput {
 
   // Back to the first byte; false when the source cannot be read again.
   bool rewind();
+
+  std::uint64_t size_hint() const { return source_.size_hint(); }
 
  private:
   ByteSource& source_;

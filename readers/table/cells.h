@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +23,24 @@ inline std::string_view trim_blanks(std::string_view cell) {
   while (begin != end && (cell[begin] == ' ' || cell[begin] == '\t')) ++begin;
   while (end != begin && (cell[end - 1] == ' ' || cell[end - 1] == '\t')) --end;
   return cell.substr(begin, end - begin);
+}
+
+// Whether two cells hold the same bytes, as == says, without a call for
+// the short cells of species names: eight bytes at a time, the last eight
+// overlapping those before them.
+inline bool same_cell(std::string_view a, std::string_view b) {
+  const std::size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n < 8) return a == b;
+  const auto word = [](const char* p) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  for (std::size_t i = 0; i + 8 < n; i += 8) {
+    if (word(a.data() + i) != word(b.data() + i)) return false;
+  }
+  return word(a.data() + n - 8) == word(b.data() + n - 8);
 }
 
 // The tokens a table's options add to those of missing data (--missing):

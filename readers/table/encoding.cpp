@@ -210,6 +210,10 @@ std::size_t Utf8Source::read(char* buffer, std::size_t capacity) {
   return produce(buffer, capacity);
 }
 
+std::uint64_t Utf8Source::size_hint() const {
+  return converter_ == nullptr ? input_.size_hint() : 0;
+}
+
 bool Utf8Source::rewind() {
   if (!input_.rewind()) return false;
   reset();

@@ -52,6 +52,9 @@ class Utf8Source final : public ByteSource {
 
   std::size_t read(char* buffer, std::size_t capacity) override;
   bool rewind() override;
+  // The input's, when its bytes are handed out as they are; 0 when they
+  // are converted.
+  std::uint64_t size_hint() const override;
 
  private:
   std::size_t produce(char* out, std::size_t capacity);

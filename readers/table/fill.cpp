@@ -177,12 +177,13 @@ Warning dropped_warning(const Column& column, const std::string& name) {
   return {column.first_line, text};
 }
 
-// Every measurement of the column a whole number.
+// Every measurement of the column a whole number: told at the first that is
+// not, which in a column of measurements comes in its first rows.
 bool whole_numbers(const Column& column) {
   bool whole = true;
   column.values.for_each_chunk([&whole](std::size_t, const float* values, std::size_t n) {
-    for (std::size_t k = 0; k < n; ++k) {
-      if (!std::isnan(values[k]) && values[k] != std::trunc(values[k])) whole = false;
+    for (std::size_t k = 0; k < n && whole; ++k) {
+      whole = std::isnan(values[k]) || values[k] == std::trunc(values[k]);
     }
   });
   return whole;

@@ -119,12 +119,21 @@ std::string spelling_key_by_utf8proc(std::string_view name) {
 // and leaves every other byte; its blanks are tab to CR and the space, a
 // run of them inside the name one space.
 std::string spelling_key(std::string_view name) {
-  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
   std::string key;
+  spelling_key(name, key);
+  return key;
+}
+
+void spelling_key(std::string_view name, std::string& key) {
+  const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  key.clear();
   key.reserve(name.size());
   bool after_blank = false;
   for (const char c : name) {
-    if ((static_cast<unsigned char>(c) & 0x80) != 0) return spelling_key_by_utf8proc(name);
+    if ((static_cast<unsigned char>(c) & 0x80) != 0) {
+      key = spelling_key_by_utf8proc(name);
+      return;
+    }
     if (blank(c)) {
       after_blank = true;
       continue;
@@ -133,15 +142,47 @@ std::string spelling_key(std::string_view name) {
     after_blank = false;
     key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
   }
-  return key;
 }
 
 std::optional<std::string> SpellingIndex::add(std::string_view name, std::int32_t id,
                                               std::int64_t line,
                                               const std::vector<std::string>& species) {
   const std::string key = spelling_key(name);
+  return add_keyed(name, key, TextIndex::hash_of(key), id, line, species);
+}
+
+std::vector<std::pair<std::int64_t, std::string>> SpellingIndex::add_all(
+    const std::vector<std::string>& species, const std::vector<std::int64_t>& lines) {
+  constexpr std::size_t kAhead = 16;  // species whose keys are made before they are sought
+  std::string keys[kAhead];
+  std::uint32_t hashes[kAhead];
+  const std::size_t from = 0;
+  const std::size_t count = species.size();
+  const auto make = [&](std::size_t id) {
+    std::string& key = keys[id % kAhead];
+    spelling_key(species[id], key);
+    hashes[id % kAhead] = TextIndex::hash_of(key);
+    keys_.prefetch(hashes[id % kAhead]);
+  };
+  for (std::size_t id = from; id < count && id < from + kAhead; ++id) make(id);
+  std::vector<std::pair<std::int64_t, std::string>> warnings;
+  for (std::size_t id = from; id < count; ++id) {
+    if (std::optional<std::string> warning =
+            add_keyed(species[id], keys[id % kAhead], hashes[id % kAhead],
+                      static_cast<std::int32_t>(id), lines[id], species)) {
+      warnings.emplace_back(lines[id], std::move(*warning));
+    }
+    if (id + kAhead < count) make(id + kAhead);
+  }
+  return warnings;
+}
+
+std::optional<std::string> SpellingIndex::add_keyed(std::string_view name, const std::string& key,
+                                                    std::uint32_t hash, std::int32_t id,
+                                                    std::int64_t line,
+                                                    const std::vector<std::string>& species) {
   const auto fresh = static_cast<std::int32_t>(first_.size());
-  const std::int32_t key_id = keys_.intern(key);
+  const std::int32_t key_id = keys_.intern_hashed(key, hash);
   if (key_id == fresh) {
     first_.push_back(id);
     first_line_.push_back(line);

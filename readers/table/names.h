@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "readers/table/store.h"
@@ -22,6 +23,8 @@ namespace taxweight::datafile::table {
 // run of invisible ones alone, nothing). A name that is not valid UTF-8 is
 // its bytes.
 std::string spelling_key(std::string_view name);
+// The same into `key`, whose memory is used again.
+void spelling_key(std::string_view name, std::string& key);
 
 // spelling_key by utf8proc alone, for every name; spelling_key takes a
 // name of ASCII letters and signs by a shortcut that gives the same key.
@@ -34,9 +37,19 @@ class SpellingIndex {
   // names both.
   std::optional<std::string> add(std::string_view name, std::int32_t id, std::int64_t line,
                                  const std::vector<std::string>& species);
+  // Every species of `species`, into an index that holds none yet, as add
+  // would record them one by one (species `id` first on lines[id]), and the
+  // warnings in that order, with their lines. The keys of the next few
+  // species are made and their slots sought ahead (TextIndex::prefetch).
+  std::vector<std::pair<std::int64_t, std::string>> add_all(const std::vector<std::string>& species,
+                                                            const std::vector<std::int64_t>& lines);
   void release();
 
  private:
+  std::optional<std::string> add_keyed(std::string_view name, const std::string& key,
+                                       std::uint32_t hash, std::int32_t id, std::int64_t line,
+                                       const std::vector<std::string>& species);
+
   TextDictionary keys_;
   std::vector<std::int32_t> first_;       // the first species of each key
   std::vector<std::int64_t> first_line_;  // its first row's line

@@ -67,6 +67,11 @@ struct ScanTuning {
   // The threads that split lines and fill columns: the run's, shared with
   // the weighing; else read_table_tuned starts a pool of `jobs` threads.
   WorkerPool* pool = nullptr;
+  // false: every row's species sought in the index and its spelling
+  // checked as it comes, with none of the shortcuts of the first reading
+  // (a name the same as the last row's taken as its species, the index's
+  // slots sought ahead, the spellings checked at the end).
+  bool name_shortcuts = true;
 };
 
 // What takes the rows of one reading.

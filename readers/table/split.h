@@ -48,6 +48,7 @@ struct RowBatch {
   // (a quoted line break); empty when every cell is on its row's line.
   std::vector<std::int64_t> cell_lines;
   std::int64_t line_ends = 0;  // in the piece: the line after it is line_ends
+  std::size_t bytes = 0;       // of the piece; 0 for a row of libcsv
   std::optional<RowFault> fault;
   // The values again, a character's rows after each other, when the batch
   // is filled in a column at a time on several threads (by_columns): then

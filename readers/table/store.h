@@ -25,8 +25,13 @@ class TextIndex {
   // returned (the caller stores the text as id `fresh`).
   template <typename TextOf>
   std::int32_t find_or_add(std::string_view text, std::int32_t fresh, const TextOf& text_of) {
+    return find_or_add_hashed(text, hash_of(text), fresh, text_of);
+  }
+  // The same, `hash` being hash_of(text), made beforehand.
+  template <typename TextOf>
+  std::int32_t find_or_add_hashed(std::string_view text, std::uint32_t hash, std::int32_t fresh,
+                                  const TextOf& text_of) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    const auto hash = static_cast<std::uint32_t>(keyed_hash(text));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
@@ -37,6 +42,16 @@ class TextIndex {
       }
       if (slot.hash == hash && text_of(slot.id) == text) return slot.id;
     }
+  }
+
+  static std::uint32_t hash_of(std::string_view text) {
+    return static_cast<std::uint32_t>(keyed_hash(text));
+  }
+  // Brings the slot where a text of `hash` is first sought towards the
+  // processor's cache, a few texts before it is sought: the misses of an
+  // index too large for the cache then overlap instead of waiting in turn.
+  void prefetch(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(slots_.data() + (hash & (slots_.size() - 1)));
   }
 
   void release() {
@@ -71,9 +86,13 @@ class TextIndex {
 class TextDictionary {
  public:
   std::int32_t intern(std::string_view text) {
+    return intern_hashed(text, TextIndex::hash_of(text));
+  }
+  // The same, `hash` being TextIndex::hash_of(text), made beforehand.
+  std::int32_t intern_hashed(std::string_view text, std::uint32_t hash) {
     const auto fresh = static_cast<std::int32_t>(ends_.size());
-    const std::int32_t id =
-        index_.find_or_add(text, fresh, [this](std::int32_t i) { return this->text(i); });
+    const std::int32_t id = index_.find_or_add_hashed(
+        text, hash, fresh, [this](std::int32_t i) { return this->text(i); });
     if (id == fresh) {
       bytes_.append(text);
       ends_.push_back(bytes_.size());
@@ -86,6 +105,7 @@ class TextDictionary {
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
   std::size_t size() const { return ends_.size(); }
+  void prefetch(std::uint32_t hash) const { index_.prefetch(hash); }
   void release() {
     std::string().swap(bytes_);
     std::vector<std::size_t>().swap(ends_);
@@ -108,6 +128,10 @@ template <typename T>
 class AppendArray {
  public:
   void push_back(T value) { values_.push_back(value); }
+  // Room for `count` elements in all, made at once: pages are still
+  // touched only as values come, but the stretch is not copied as it
+  // doubles.
+  void reserve(std::size_t count) { values_.reserve(count); }
   std::size_t size() const { return values_.size(); }
   T operator[](std::size_t i) const { return values_[i]; }
   // Calls f(first, data, count) for every stretch of the array in order:

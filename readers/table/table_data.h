@@ -113,10 +113,15 @@ struct TableData {
 
   // The id of a species already in `study`, or its new id.
   std::int32_t species_id(Study& study, std::string_view name) {
+    return species_id_hashed(study, name, TextIndex::hash_of(name));
+  }
+  // The same, `hash` being TextIndex::hash_of(name).
+  std::int32_t species_id_hashed(Study& study, std::string_view name, std::uint32_t hash) {
     const auto fresh = static_cast<std::int32_t>(study.species.size());
-    return species_index.find_or_add(name, fresh, [&study](std::int32_t id) -> std::string_view {
-      return study.species[static_cast<std::size_t>(id)];
-    });
+    return species_index.find_or_add_hashed(name, hash, fresh,
+                                            [&study](std::int32_t id) -> std::string_view {
+                                              return study.species[static_cast<std::size_t>(id)];
+                                            });
   }
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,9 @@ ShapePlan lay_out(const std::vector<std::string>& names, const TableData& data, 
 
 class FirstReading final : public RowSink {
  public:
-  FirstReading(TableData& data, Study& study) : data_(data), study_(study) {}
+  // `size_hint`: the bytes of the table, when the input knows them.
+  FirstReading(TableData& data, Study& study, bool shortcuts, std::uint64_t size_hint)
+      : data_(data), study_(study), shortcuts_(shortcuts), size_hint_(size_hint) {}
 
   void header(std::vector<std::string> names, std::int64_t line, RowLayout& layout) override {
     data_.plan = lay_out(names, data_, line, layout);
@@ -85,6 +88,9 @@ class FirstReading final : public RowSink {
     const std::size_t stride = positions + 1;
     const std::size_t rows = batch.rows();
     std::size_t repeat_row = data_.repeated ? 0 : rows;
+    if (size_hint_ > 0 && batch.bytes > 0 && rows > 0) reserve(batch);
+    const bool ahead = shortcuts_ && !data_.plan.genus_position;
+    if (ahead) seek_ahead(batch);
     for (std::size_t r = 0; r < rows; ++r) {
       bool joined = false;
       const std::string_view name = row_species(data_, batch, r, name_, joined);
@@ -92,7 +98,22 @@ class FirstReading final : public RowSink {
         if (data_.genus_joined == 0) data_.first_joined = name;
         ++data_.genus_joined;
       }
-      species(name, batch.lines[r]);
+      if (ahead) {
+        if (r + kAhead < rows && ahead_[r + kAhead] != kSame) {
+          data_.species_index.prefetch(static_cast<std::uint32_t>(ahead_[r + kAhead]));
+        }
+        if (ahead_[r] == kSame) {  // the row before's species, as species() takes it
+          data_.species_of_row.push_back(last_species_);
+          data_.repeated = true;
+        } else {
+          species(name, batch.lines[r], r == 0 && last_is(name),
+                  static_cast<std::uint32_t>(ahead_[r]));
+        }
+      } else if (shortcuts_ && last_is(name)) {
+        species(name, batch.lines[r], true, 0);
+      } else {
+        species(name, batch.lines[r], false, TextIndex::hash_of(name));
+      }
       if (data_.repeated && repeat_row == rows) repeat_row = r;
     }
     // The columns that the survey of the table's shape follows, in row order.
@@ -117,6 +138,16 @@ class FirstReading final : public RowSink {
       for (std::size_t c = 0; c < data_.columns.size(); ++c) fill(c);
     }
     pending_.clear();
+  }
+
+  // The spellings of the species, checked once every row is read when the
+  // shortcuts are on (their warnings are the only ones of the reading, so
+  // they come in the same order as when checked row by row).
+  void check_spellings() {
+    if (!shortcuts_) return;
+    for (auto& [line, text] : data_.spellings.add_all(study_.species, species_lines_)) {
+      study_.warnings.push_back({line, std::move(text)});
+    }
   }
 
  private:
@@ -148,17 +179,71 @@ class FirstReading final : public RowSink {
     }
   }
 
-  void species(std::string_view name, std::int64_t line) {
-    if (last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)]) {
+  static constexpr std::size_t kAhead = 16;  // rows between a slot's prefetch and its probe
+  static constexpr std::uint64_t kSame = 0;  // in ahead_: the row's name is the row before's
+
+  // Room for the rows of the whole table, told from those of the first
+  // piece split directly, and a tenth more, in the species of the rows and
+  // the columns of measurements: so they are not copied as they double, and
+  // room whose pages no value reaches costs no memory. None when it would
+  // come to more than twice the table's bytes (a first piece unlike the
+  // rest). The size is the input's word, which may be wrong (a file that
+  // changes as it is read).
+  void reserve(const RowBatch& batch) {
+    const auto table = static_cast<double>(size_hint_);
+    size_hint_ = 0;  // once
+    const double rows =
+        table * static_cast<double>(batch.rows()) / static_cast<double>(batch.bytes) * 1.1 + 64.0;
+    std::size_t measured = 1;  // arrays of 4 bytes a row, the species' included
+    for (const Column& column : data_.columns) measured += column.mode == Mode::measurements;
+    if (rows * 4.0 * static_cast<double>(measured) > 2.0 * table) return;
+    constexpr double kMostRows = 1 << 27;  // reserved: beyond them, the arrays double again
+    const auto count = static_cast<std::size_t>(std::min(rows, kMostRows));
+    try {
+      data_.species_of_row.reserve(count);
+      for (Column& column : data_.columns) {
+        if (column.mode == Mode::measurements) column.values.reserve(count);
+      }
+    } catch (const std::bad_alloc&) {  // a size the input told wrong: the arrays grow as they go
+    }
+  }
+
+  bool last_is(std::string_view name) const {
+    return last_species_ >= 0 && name == study_.species[static_cast<std::size_t>(last_species_)];
+  }
+
+  // Each row's species cell against the row before's, and the hash of those
+  // that differ, with a bit above it (so that none is kSame).
+  void seek_ahead(const RowBatch& batch) {
+    const std::size_t stride = data_.layout.characters.size() + 1;
+    const std::size_t rows = batch.rows();
+    ahead_.resize(rows);
+    for (std::size_t r = 0; r < rows; ++r) {
+      const std::string_view name = batch.cells[r * stride];
+      ahead_[r] = r > 0 && same_cell(name, batch.cells[(r - 1) * stride])
+                      ? kSame
+                      : (std::uint64_t{1} << 32) | TextIndex::hash_of(name);
+    }
+    for (std::size_t r = 0; r < rows && r < kAhead; ++r) {
+      if (ahead_[r] != kSame) data_.species_index.prefetch(static_cast<std::uint32_t>(ahead_[r]));
+    }
+  }
+
+  // The species of a row: the last row's when `same`, else sought in the
+  // index by `hash` (TextIndex::hash_of(name)).
+  void species(std::string_view name, std::int64_t line, bool same, std::uint32_t hash) {
+    if (same) {
       data_.species_of_row.push_back(last_species_);  // the row's species is the last row's
       if (!data_.repeated) note_repeat();
       return;
     }
-    const std::int32_t id = data_.species_id(study_, name);
+    const std::int32_t id = data_.species_id_hashed(study_, name, hash);
     if (static_cast<std::size_t>(id) == study_.species.size()) {
       study_.species.emplace_back(name);
-      if (std::optional<std::string> warning =
-              data_.spellings.add(name, id, line, study_.species)) {
+      if (shortcuts_) {
+        species_lines_.push_back(line);
+      } else if (std::optional<std::string> warning =
+                     data_.spellings.add(name, id, line, study_.species)) {
         study_.warnings.push_back({line, std::move(*warning)});
       }
     } else if (!data_.repeated) {
@@ -244,9 +329,13 @@ class FirstReading final : public RowSink {
 
   TableData& data_;
   Study& study_;
+  bool shortcuts_;
+  std::uint64_t size_hint_;  // until reserve()
   std::int32_t last_species_ = -1;
   std::vector<Pending> pending_;
-  std::string name_;  // a species named by genus and epithet
+  std::string name_;                         // a species named by genus and epithet
+  std::vector<std::uint64_t> ahead_;         // of the batch's rows (seek_ahead)
+  std::vector<std::int64_t> species_lines_;  // each species' first row, for check_spellings
 };
 
 // The second reading, for the columns whose texts were dropped: the same
@@ -318,9 +407,10 @@ std::optional<Study> read_once(DataInput& input, const Layout& layout, TableData
                                const ScanTuning& tuning, WorkerPool* threads) {
   Study study;
   {
-    FirstReading first(data, study);
+    FirstReading first(data, study, tuning.name_shortcuts, input.size_hint());
     TableScanner scanner(input, layout, tuning);
     scanner.run(first);
+    first.check_spellings();
   }
   data.spellings.release();
   if (const TrackedColumn* const doubt = doubtful_species(data)) {

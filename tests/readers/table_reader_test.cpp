@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cerrno>
@@ -92,7 +93,8 @@ bool same_outcome(const Outcome& a, const Outcome& b) {
          same_study(a.study, b.study) && test_support::same_warnings(a.study, b.study);
 }
 // The ways of reading that must agree: whole blocks with lines split
-// directly, libcsv alone, small blocks, and small pieces on three threads.
+// directly, libcsv alone, small blocks, small pieces on three threads, and
+// every row's species sought in the index without the shortcuts.
 std::vector<ScanTuning> every_way() {
   ScanTuning direct;
   ScanTuning by_libcsv;
@@ -102,7 +104,10 @@ std::vector<ScanTuning> every_way() {
   ScanTuning threads;
   threads.jobs = 3;
   threads.piece_bytes = 16;
-  return {direct, by_libcsv, small_blocks, threads};
+  ScanTuning plain_names;
+  plain_names.name_shortcuts = false;
+  plain_names.piece_bytes = 24;
+  return {direct, by_libcsv, small_blocks, threads, plain_names};
 }
 
 void expect_warnings(const Study& study, const std::vector<Warning>& warnings) {
@@ -277,6 +282,81 @@ TEST(TableFixtures, KindOfAColumnFromAllItsCells) {
     expect_discrete(study.characters[0], "ratio", {"nan"}, {kDis, 0},
                     {"Lasius niger: rows disagree (1.5, inf)"});
   }
+}
+
+// same_cell, which compares species names eight bytes at a time, says what
+// == says: for names of every length to 40, the same, one byte changed
+// anywhere (the last among them), one byte shorter or longer.
+TEST(TableCells, SameCellIsEquality) {
+  const std::string base = "Andrena species 12 Andrena species 34 Apis";
+  int differing = 0;
+  for (std::size_t n = 0; n <= 40; ++n) {
+    const std::string a = base.substr(0, n);
+    std::vector<std::string> others = {a, base.substr(0, n + 1)};
+    if (n > 0) others.push_back(a.substr(0, n - 1));
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string changed = a;
+      changed[i] = static_cast<char>(changed[i] ^ 1);
+      others.push_back(changed);
+    }
+    for (const std::string& b : others) {
+      SCOPED_TRACE(a + " / " + b);
+      EXPECT_EQ(datafile::table::same_cell(a, b), a == b);
+      differing += a != b ? 1 : 0;
+    }
+  }
+  EXPECT_GT(differing, 800);
+}
+
+// Bytes in memory that tell a size of their own: the room the reading
+// reserves comes from it, the study must not.
+class HintedSource final : public datafile::ByteSource {
+ public:
+  HintedSource(std::string_view bytes, std::uint64_t hint) : bytes_(bytes), hint_(hint) {}
+  std::size_t read(char* buffer, std::size_t capacity) override {
+    return bytes_.read(buffer, capacity);
+  }
+  bool rewind() override { return bytes_.rewind(); }
+  std::uint64_t size_hint() const override { return hint_; }
+
+ private:
+  datafile::MemorySource bytes_;
+  std::uint64_t hint_;
+};
+
+// The table's size as its source tells it (none, too small, right, far too
+// large) changes nothing read, over pieces of rows that reserve first and
+// then grow; a file tells its size, a pipe none.
+TEST(TableSizeHint, ChangesNothingRead) {
+  std::string table = "species,a,b\n";
+  for (int s = 0; s < 300; ++s) {
+    for (int k = 0; k < 40; ++k) {
+      table += "Species " + std::to_string(s) + "," + std::to_string(10 + (s * 7 + k) % 31) + "." +
+               std::to_string(k % 10) + "," + (k == 3 ? "NA" : std::to_string(k % 4)) + "\n";
+    }
+  }
+  ASSERT_GT(table.size(), 3 * datafile::table::kPieceBytes);
+  const Study plain = read_bytes(table);
+  for (const std::uint64_t hint :
+       {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{table.size()}, std::uint64_t{1} << 50}) {
+    SCOPED_TRACE(hint);
+    HintedSource source(table, hint);
+    datafile::DataInput input(source, "table.csv");
+    EXPECT_TRUE(same_study(datafile::table::read_table_tuned(input, {}, {}), plain));
+  }
+
+  char path[] = "/tmp/taxweight_size_hint_XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, table.data(), table.size()), static_cast<ssize_t>(table.size()));
+  EXPECT_EQ(datafile::DescriptorSource(fd).size_hint(), table.size());
+  ::close(fd);
+  ::unlink(path);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  EXPECT_EQ(datafile::DescriptorSource(ends[0]).size_hint(), 0u);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 // The same bytes in blocks of every small size, and through a pipe, give
@@ -1173,8 +1253,10 @@ TEST(TableWays, ValuesHandedOnWholeMatchThoseCopied) {
 
 // A random table of the cells that matter to the split: numbers, blanks
 // around them, missing marks, texts, decimal commas, quoted cells with
-// delimiters and line breaks, empty rows and species, CR LF and lone CR, a
-// row of the wrong length now and then.
+// delimiters and line breaks, empty rows and species, CR LF and lone CR
+// (now and then mixed in one table), names that differ only in their last
+// byte or their length, some longer than 16 bytes, a row of the wrong length
+// now and then.
 std::string random_table(test_support::SeededRandom& random) {
   static const char* const kDelimiters[] = {",", ";", "\t"};
   const std::string delimiter = kDelimiters[random.below(3)];
@@ -1185,6 +1267,17 @@ std::string random_table(test_support::SeededRandom& random) {
                                        "9,7a",      "\"4\"", "\"a,b\"", "\"l1\nl2\"", "\"q\"\"q\"",
                                        " \" s \" ", "\t8",   "8 ",      "1 2"};
   static const char* const kSpecies[] = {"Apis", "Bombus", " Vespa ", "apis", "", "\"Osmia\""};
+  static const char* const kAlike[] = {"Apis",
+                                       "Apit",
+                                       "Api",
+                                       "Apis ",
+                                       "Andrena species 1",
+                                       "Andrena species 2",
+                                       "Andrena species 12",
+                                       "Andrena  species 1",
+                                       "Andrena species 1\t",
+                                       "Andrena species 10 Andrena species 10"};
+  const bool alike = random.below(3) == 0;
   const std::uint32_t columns = 2 + random.below(4);
   std::string table = "species";
   for (std::uint32_t c = 1; c < columns; ++c) table += delimiter + "c" + std::to_string(c);
@@ -1193,20 +1286,22 @@ std::string random_table(test_support::SeededRandom& random) {
   for (std::uint32_t r = 0; r < rows; ++r) {
     if (random.below(10) == 0) table += random.below(2) == 0 ? end : "  " + end;
     const std::uint32_t fields = random.below(25) == 0 ? columns + 1 : columns;
-    table += random.below(30) == 0 ? "" : kSpecies[random.below(5)];
+    if (random.below(30) != 0)
+      table += alike ? kAlike[random.below(10)] : kSpecies[random.below(5)];
     if (random.below(20) == 0) table += kSpecies[5];
     for (std::uint32_t c = 1; c < fields; ++c) {
       table += delimiter;
       table += random.below(6) < 3 ? kCells[random.below(3)] : kCells[random.below(19)];
     }
-    table += end;
+    table += random.below(15) == 0 ? kEnds[random.below(3)] : end;
   }
   return table;
 }
 
 // Lines split directly and lines split by libcsv give the same study, the
 // same warnings and the same faults with the same lines, and so do small
-// blocks and small pieces on three threads, on every kind option.
+// blocks, small pieces on three threads and the species sought without the
+// shortcuts, on every kind option.
 TEST(TableWays, DirectSplitLibcsvAndThreadsAgree) {
   test_support::SeededRandom random(7);
   const std::optional<CharacterKind> kinds[] = {std::nullopt, CharacterKind::discrete,

@@ -4,7 +4,10 @@
 // counts (tests/data/r_datasets/export_statistics.R).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
@@ -14,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "statistics/resampling.h"
@@ -211,6 +215,96 @@ TEST(Statistics, AsRComputesThemForItsDataSets) {
         expect_close(pair.p_adjusted, ref.at({data, "p_adj", g.names[j], g.names[i]}),
                      what + " p adj");
       }
+    }
+  }
+}
+
+// The statistics as they were first written, every species' measurements
+// copied to doubles, then the two passes of the textbook over all of them:
+// the streaming sums must give the same bits.
+AnovaTable textbook_anova(const std::vector<std::vector<double>>& groups) {
+  AnovaTable t;
+  std::int64_t n = 0;
+  double grand = 0.0;
+  std::vector<double> means;
+  for (const auto& g : groups) {
+    double sum = 0.0;
+    for (const double v : g) sum += v;
+    means.push_back(sum / static_cast<double>(g.size()));
+    for (const double v : g) grand += v;
+    n += static_cast<std::int64_t>(g.size());
+  }
+  grand /= static_cast<double>(n);
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const double d = means[i] - grand;
+    t.ss_between += static_cast<double>(groups[i].size()) * d * d;
+    for (const double v : groups[i]) t.ss_within += (v - means[i]) * (v - means[i]);
+  }
+  t.df_between = static_cast<std::int64_t>(groups.size()) - 1;
+  t.df_within = n - static_cast<std::int64_t>(groups.size());
+  t.ms_between = t.ss_between / static_cast<double>(t.df_between);
+  t.ms_within = t.ss_within / static_cast<double>(t.df_within);
+  t.f = t.ms_between / t.ms_within;
+  return t;
+}
+
+void expect_same_bits(const AnovaTable& ours, const AnovaTable& textbook) {
+  EXPECT_EQ(ours.df_between, textbook.df_between);
+  EXPECT_EQ(ours.df_within, textbook.df_within);
+  for (const auto& [a, b] : {std::pair{ours.ss_between, textbook.ss_between},
+                             {ours.ss_within, textbook.ss_within},
+                             {ours.ms_between, textbook.ms_between},
+                             {ours.ms_within, textbook.ms_within},
+                             {ours.f, textbook.f}}) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(a), std::bit_cast<std::uint64_t>(b)) << a << " " << b;
+  }
+}
+
+TEST(Statistics, StreamingSumsAreTheTextbooksToTheBit) {
+  std::mt19937 random(2026);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t species = 2 + random() % 12;
+    std::vector<std::vector<float>> values(species);
+    for (auto& v : values) {
+      const std::size_t n = 1 + random() % (trial % 4 == 0 ? 3 : 40);  // odd and even, 1 too
+      for (std::size_t k = 0; k < n; ++k) {
+        const auto hundredths = static_cast<float>(random() % 100000);
+        // Now and then values of every size, whose sums round in double
+        // precision, so that a sum taken in another order shows.
+        const int exponent = static_cast<int>(random() % 100) - 50;
+        v.push_back(trial % 2 == 0 ? std::ldexp(hundredths, exponent) : hundredths / 100.0f);
+      }
+    }
+    const std::vector<std::span<const float>> spans(values.begin(), values.end());
+    std::vector<std::vector<double>> doubles, deviations;
+    for (const auto& v : values) {
+      doubles.emplace_back(v.begin(), v.end());
+      std::vector<double> sorted = doubles.back();
+      std::sort(sorted.begin(), sorted.end());
+      const std::size_t h = sorted.size() / 2;
+      const double median = sorted.size() % 2 == 1 ? sorted[h] : (sorted[h - 1] + sorted[h]) / 2.0;
+      deviations.emplace_back();
+      for (const double x : doubles.back()) deviations.back().push_back(std::fabs(x - median));
+    }
+    SCOPED_TRACE(trial);
+    expect_same_bits(one_way_anova(spans), textbook_anova(doubles));
+    expect_same_bits(brown_forsythe(spans), textbook_anova(deviations));
+    for (std::size_t i = 0; i < species; ++i) {
+      const std::vector<double>& x = doubles[i];
+      double sum = 0.0;
+      for (const double v : x) sum += v;
+      const double mean = sum / static_cast<double>(x.size());
+      double squares = 0.0;
+      for (const double v : x) squares += (v - mean) * (v - mean);
+      const SpeciesSummary s = summarize(values[i]);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(s.mean), std::bit_cast<std::uint64_t>(mean));
+      if (x.size() > 1) {
+        EXPECT_EQ(
+            std::bit_cast<std::uint64_t>(s.sd),
+            std::bit_cast<std::uint64_t>(std::sqrt(squares / static_cast<double>(x.size() - 1))));
+      }
+      EXPECT_EQ(s.min, *std::min_element(x.begin(), x.end()));
+      EXPECT_EQ(s.max, *std::max_element(x.begin(), x.end()));
     }
   }
 }
