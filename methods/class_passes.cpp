@@ -47,46 +47,48 @@ struct Pass {
 Pass within(const std::vector<float>& v, float lsd) {
   const double l = lsd;
   const std::size_t n = v.size();
-  Pass p;
+  std::int64_t alike = 0;
+  double least = kNone;
   std::size_t end = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const float x = v[i];
     end = std::max(end, i + 1);
     while (end < n && means_alike(x, v[end], lsd)) ++end;
-    p.alike += static_cast<std::int64_t>(end - i - 1);
+    alike += static_cast<std::int64_t>(end - i - 1);
     // The first partner above x beyond the lsd in double precision.
     const std::size_t split =
         turn_from(end, n, [&](std::size_t t) { return t > i && difference(x, v[t]) > l; });
-    if (split > i + 1) p.least = std::min(p.least, std::fabs(difference(x, v[split - 1]) - l));
-    if (split < n) p.least = std::min(p.least, std::fabs(difference(x, v[split]) - l));
+    if (split > i + 1) least = std::min(least, std::fabs(difference(x, v[split - 1]) - l));
+    if (split < n) least = std::min(least, std::fabs(difference(x, v[split]) - l));
   }
-  return p;
+  return {alike, least};
 }
 
 // The pairs (x of `a`, y of `b`), both ascending.
 Pass across(const std::vector<float>& a, const std::vector<float>& b, float lsd) {
   const double l = lsd;
   const std::size_t n = b.size();
-  Pass p;
+  std::int64_t alike = 0;
+  double least = kNone;
   std::size_t lo = 0, hi = 0;
   for (const float x : a) {
     while (lo < n && b[lo] < x && !means_alike(x, b[lo], lsd)) ++lo;
     hi = std::max(hi, lo);
     while (hi < n && means_alike(x, b[hi], lsd)) ++hi;
-    p.alike += static_cast<std::int64_t>(hi - lo);
+    alike += static_cast<std::int64_t>(hi - lo);
     auto distance = [&](std::size_t t) { return std::fabs(difference(x, b[t]) - l); };
     // Above x (b[t] >= x): the first partner beyond the lsd.
     const std::size_t split =
         turn_from(hi, n, [&](std::size_t t) { return b[t] >= x && difference(x, b[t]) > l; });
-    if (split > 0 && b[split - 1] >= x) p.least = std::min(p.least, distance(split - 1));
-    if (split < n) p.least = std::min(p.least, distance(split));
+    if (split > 0 && b[split - 1] >= x) least = std::min(least, distance(split - 1));
+    if (split < n) least = std::min(least, distance(split));
     // Below x: the first partner within the lsd, or the first above x.
     const std::size_t edge =
         turn_from(lo, n, [&](std::size_t t) { return b[t] >= x || difference(x, b[t]) <= l; });
-    if (edge < n && b[edge] < x) p.least = std::min(p.least, distance(edge));
-    if (edge > 0) p.least = std::min(p.least, distance(edge - 1));
+    if (edge < n && b[edge] < x) least = std::min(least, distance(edge));
+    if (edge > 0) least = std::min(least, distance(edge - 1));
   }
-  return p;
+  return {alike, least};
 }
 
 bool usable(float lsd) { return lsd > 0.0f && std::isfinite(lsd); }
