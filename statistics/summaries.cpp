@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include <boost/math/distributions/fisher_f.hpp>
@@ -32,22 +33,40 @@ double upper_tail(double f, std::int64_t a, std::int64_t b) {
   return boost::math::cdf(boost::math::complement(dist, f));
 }
 
+// Groups of doubles laid end to end, group i at [start[i], start[i + 1]):
+// one store for every species, not one each.
+struct Groups {
+  std::vector<double> values;
+  std::vector<std::size_t> start{0};
+
+  std::size_t size() const { return start.size() - 1; }
+  std::span<double> operator[](std::size_t i) {
+    return {values.data() + start[i], start[i + 1] - start[i]};
+  }
+  std::span<const double> operator[](std::size_t i) const {
+    return {values.data() + start[i], start[i + 1] - start[i]};
+  }
+};
+
 // The analysis of variance of groups of doubles.
-AnovaTable anova_of(const std::vector<std::vector<double>>& groups) {
+AnovaTable anova_of(const Groups& groups) {
   AnovaTable t;
   std::int64_t n = 0;
   double grand = 0.0;
   std::vector<double> means;
-  for (const auto& g : groups) {
+  means.reserve(groups.size());
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::span<const double> g = groups[i];
     means.push_back(mean_of(g));
     for (const double v : g) grand += v;
     n += static_cast<std::int64_t>(g.size());
   }
   grand /= static_cast<double>(n);
   for (std::size_t i = 0; i < groups.size(); ++i) {
+    const std::span<const double> g = groups[i];
     const double d = means[i] - grand;
-    t.ss_between += static_cast<double>(groups[i].size()) * d * d;
-    for (const double v : groups[i]) t.ss_within += (v - means[i]) * (v - means[i]);
+    t.ss_between += static_cast<double>(g.size()) * d * d;
+    for (const double v : g) t.ss_within += (v - means[i]) * (v - means[i]);
   }
   t.df_between = static_cast<std::int64_t>(groups.size()) - 1;
   t.df_within = n - static_cast<std::int64_t>(groups.size());
@@ -58,19 +77,29 @@ AnovaTable anova_of(const std::vector<std::vector<double>>& groups) {
   return t;
 }
 
-std::vector<std::vector<double>> as_doubles(std::span<const std::span<const float>> species) {
-  std::vector<std::vector<double>> groups;
-  groups.reserve(species.size());
-  for (const auto x : species) groups.emplace_back(x.begin(), x.end());
+Groups as_doubles(std::span<const std::span<const float>> species) {
+  Groups groups;
+  std::size_t total = 0;
+  for (const auto x : species) total += x.size();
+  groups.values.reserve(total);
+  groups.start.reserve(species.size() + 1);
+  for (const auto x : species) {
+    groups.values.insert(groups.values.end(), x.begin(), x.end());
+    groups.start.push_back(groups.values.size());
+  }
   return groups;
 }
 
-double median_of(std::vector<double> x) {
-  const std::size_t h = x.size() / 2;
-  std::nth_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(h), x.end());
-  const double upper = x[h];
-  if (x.size() % 2 == 1) return upper;
-  const double lower = *std::max_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(h));
+// The median of `x`, by way of `scratch`, which takes a copy.
+double median_of(std::span<const double> x, std::vector<double>& scratch) {
+  scratch.assign(x.begin(), x.end());
+  const std::size_t h = scratch.size() / 2;
+  std::nth_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(h),
+                   scratch.end());
+  const double upper = scratch[h];
+  if (scratch.size() % 2 == 1) return upper;
+  const double lower =
+      *std::max_element(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(h));
   return (lower + upper) / 2.0;
 }
 
@@ -80,15 +109,20 @@ SpeciesSummary summarize(std::span<const float> measurements) {
   SpeciesSummary s;
   s.n = static_cast<std::int64_t>(measurements.size());
   if (measurements.empty()) return {0, kNaN, kNaN, kNaN, kNaN, kNaN};
-  const std::vector<double> x(measurements.begin(), measurements.end());
-  s.mean = mean_of(x);
+  // From the floats, each taken as a double where it is used: the values
+  // and their order are those of a copy in double precision.
+  double sum = 0.0;
+  for (const float v : measurements) sum += static_cast<double>(v);
+  s.mean = sum / static_cast<double>(measurements.size());
   double squares = 0.0;
-  for (const double v : x) squares += (v - s.mean) * (v - s.mean);
+  for (const float v : measurements) {
+    squares += (static_cast<double>(v) - s.mean) * (static_cast<double>(v) - s.mean);
+  }
   s.sd = s.n > 1 ? std::sqrt(squares / static_cast<double>(s.n - 1)) : kNaN;
   s.se = s.sd / std::sqrt(static_cast<double>(s.n));
-  const auto [low, high] = std::minmax_element(x.begin(), x.end());
-  s.min = *low;
-  s.max = *high;
+  const auto [low, high] = std::minmax_element(measurements.begin(), measurements.end());
+  s.min = static_cast<double>(*low);
+  s.max = static_cast<double>(*high);
   return s;
 }
 
@@ -97,9 +131,11 @@ AnovaTable one_way_anova(std::span<const std::span<const float>> species) {
 }
 
 AnovaTable brown_forsythe(std::span<const std::span<const float>> species) {
-  std::vector<std::vector<double>> deviations = as_doubles(species);
-  for (auto& g : deviations) {
-    const double median = median_of(g);
+  Groups deviations = as_doubles(species);
+  std::vector<double> scratch;
+  for (std::size_t i = 0; i < deviations.size(); ++i) {
+    const std::span<double> g = deviations[i];
+    const double median = median_of(g, scratch);
     for (double& v : g) v = std::fabs(v - median);
   }
   return anova_of(deviations);
