@@ -109,7 +109,9 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
 }
 
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method) {
-  const methods::DoubleDegree a = methods::double_degree(method.rows, w.q);
+  const methods::DoubleDegree a = method.sorted != nullptr
+                                      ? methods::double_degree(method.rows, w.q, *method.sorted)
+                                      : methods::double_degree(method.rows, w.q);
   // Beyond the designs the dialogue can hold, the analysis in double
   // precision is there to be asked for.
   const bool beyond_dialogue =
