@@ -109,9 +109,36 @@ std::int64_t double_pairs_alike_by_classes(std::span<const double> means, const 
   return classes_alike(sorted_finite(means), lsd);
 }
 
-std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd) {
-  if (!sweep_stands(means, lsd)) return double_pairs_alike_by_scan(means, lsd);
-  const std::vector<SortedDouble> v = sorted_finite(means);
+namespace {
+
+// The means in the order of `order` (species indices), put in ascending
+// order by moving the few out of place: none when `order` does not name
+// every species, a mean is not finite, or the moves pass one a mean.
+std::optional<std::vector<SortedDouble>> sorted_from(std::span<const double> means,
+                                                     std::span<const SortedMean> order) {
+  if (order.size() != means.size()) return std::nullopt;
+  std::vector<SortedDouble> v;
+  v.reserve(order.size());
+  for (const SortedMean& m : order) {
+    if (m.species >= means.size() || !std::isfinite(means[m.species])) return std::nullopt;
+    v.push_back({means[m.species], m.species});
+  }
+  std::size_t moves = 0;
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    if (!(v[i].value < v[i - 1].value)) continue;
+    const SortedDouble moved = v[i];
+    std::size_t j = i;
+    for (; j > 0 && moved.value < v[j - 1].value; --j) {
+      if (++moves > v.size()) return std::nullopt;
+      v[j] = v[j - 1];
+    }
+    v[j] = moved;
+  }
+  return v;
+}
+
+// The pairs alike of the means sorted ascending, `v`.
+std::int64_t sorted_alike(const std::vector<SortedDouble>& v, const DoubleLsd& lsd) {
   const std::size_t n = v.size();
   // The partners within the smallest lsd, [i + 1, near), and within the
   // largest, [i + 1, far): both ends only move forward.
@@ -138,7 +165,24 @@ std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& 
   return count;
 }
 
-DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q) {
+}  // namespace
+
+std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd) {
+  if (!sweep_stands(means, lsd)) return double_pairs_alike_by_scan(means, lsd);
+  return sorted_alike(sorted_finite(means), lsd);
+}
+
+std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd,
+                                std::span<const SortedMean> order) {
+  if (!sweep_stands(means, lsd)) return double_pairs_alike_by_scan(means, lsd);
+  if (const auto v = sorted_from(means, order)) return sorted_alike(*v, lsd);
+  return sorted_alike(sorted_finite(means), lsd);
+}
+
+namespace {
+
+DoubleDegree degree(std::span<const std::span<const float>> rows, double q,
+                    const MeansByValue* order) {
   DoubleDegree r;
   double squares = 0.0;
   std::size_t measurements = 0;
@@ -158,10 +202,22 @@ DoubleDegree double_degree(std::span<const std::span<const float>> rows, double 
   r.largest_lsd = lsd.largest();
   const auto k = static_cast<std::int64_t>(rows.size());
   r.pairs = k * (k - 1) / 2;
-  r.pairs_alike = double_pairs_alike(r.means, lsd);
+  r.pairs_alike = order == nullptr ? double_pairs_alike(r.means, lsd)
+                                   : double_pairs_alike(r.means, lsd, order->finite);
   const auto species = static_cast<double>(k);
   r.d = 5.0 * (1.0 - 2.0 * static_cast<double>(r.pairs_alike) / (species * (species - 1.0)));
   return r;
+}
+
+}  // namespace
+
+DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q) {
+  return degree(rows, q, nullptr);
+}
+
+DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q,
+                           const MeansByValue& order) {
+  return degree(rows, q, &order);
 }
 
 }  // namespace taxweight::methods

@@ -21,6 +21,8 @@
 #include <span>
 #include <vector>
 
+#include "methods/sorted_means.h"
+
 namespace taxweight::methods {
 
 // The lsd of each pair in double precision, looked up by species: it
@@ -53,6 +55,14 @@ class DoubleLsd {
 // between is tested pair by pair, or counted by the count classes when that
 // costs less (methods/class_sweep.h). O(K log K) with one lsd.
 std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd);
+// The same, the means sorted from `order`, the species in an order in
+// which their means are nearly ascending (the method's sort of its own
+// means, which are the same means but for rounding): the few out of order
+// are moved into place, and when they are more than a few (over one move a
+// mean), or `order` does not hold every species, the means are sorted
+// afresh.
+std::int64_t double_pairs_alike(std::span<const double> means, const DoubleLsd& lsd,
+                                std::span<const SortedMean> order);
 // The same by testing every pair: the general path.
 std::int64_t double_pairs_alike_by_scan(std::span<const double> means, const DoubleLsd& lsd);
 // The same by the count classes alone.
@@ -72,5 +82,9 @@ struct DoubleDegree {
 // species, at least one measurement each, more measurements than species),
 // with the table value q.
 DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q);
+// The same, the pairs counted from the method's sort of its means, `order`
+// (means_by_value of the single-precision means of the same rows).
+DoubleDegree double_degree(std::span<const std::span<const float>> rows, double q,
+                           const MeansByValue& order);
 
 }  // namespace taxweight::methods

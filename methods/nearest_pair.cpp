@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "methods/class_passes.h"
 #include "methods/class_sweep.h"
 #include "methods/sorted_means.h"
 
@@ -371,23 +372,13 @@ std::optional<NearestPair> nearest_if_within(std::span<const float> means, float
   return nearest && nearest->distance <= limit ? nearest : std::nullopt;
 }
 
-std::optional<NearestPair> within_by_classes(std::span<const float> means, const PairLsd& lsd,
-                                             double limit, const std::vector<SortedMean>& finite) {
-  if (lsd.classes() == 0) return nearest_if_within(means, lsd.smallest(), limit, finite);
-  const ClassMeans c = class_means(finite, lsd);
+// The nearest pair within `limit` from the least distance of each pair of
+// classes, `least_of` (as ClassPasses holds it).
+std::optional<NearestPair> nearest_of_classes(std::span<const float> means, const PairLsd& lsd,
+                                              double limit, const ClassMeans& c,
+                                              const std::vector<double>& least_of) {
   const std::size_t classes = c.sorted.size();
-  // The least distance of each pair of classes, and of all.
-  const double none = std::numeric_limits<double>::infinity();
-  std::vector<double> least_of(classes * classes, none);
-  double least = none;
-  for (std::size_t a = 0; a < classes; ++a) {
-    for (std::size_t b = a; b < classes; ++b) {
-      const float l = lsd.between(a, b);
-      if (!lsd_usable(l)) continue;
-      least_of[a * classes + b] = least_between(c.sorted[a], c.sorted[b], a == b, l);
-      least = std::min(least, least_of[a * classes + b]);
-    }
-  }
+  const double least = *std::min_element(least_of.begin(), least_of.end());
   if (!(least <= limit)) return std::nullopt;
   // Only the pairs of classes that reach it hold a pair at it.
   std::vector<unsigned char> marked(means.size(), 0);
@@ -411,6 +402,23 @@ std::optional<NearestPair> within_by_classes(std::span<const float> means, const
     }
   }
   return NearestPair{j, k, least};
+}
+
+std::optional<NearestPair> within_by_classes(std::span<const float> means, const PairLsd& lsd,
+                                             double limit, const std::vector<SortedMean>& finite) {
+  if (lsd.classes() == 0) return nearest_if_within(means, lsd.smallest(), limit, finite);
+  const ClassMeans c = class_means(finite, lsd);
+  const std::size_t classes = c.sorted.size();
+  // The least distance of each pair of classes.
+  std::vector<double> least_of(classes * classes, std::numeric_limits<double>::infinity());
+  for (std::size_t a = 0; a < classes; ++a) {
+    for (std::size_t b = a; b < classes; ++b) {
+      const float l = lsd.between(a, b);
+      if (!lsd_usable(l)) continue;
+      least_of[a * classes + b] = least_between(c.sorted[a], c.sorted[b], a == b, l);
+    }
+  }
+  return nearest_of_classes(means, lsd, limit, c, least_of);
 }
 
 }  // namespace
@@ -458,6 +466,16 @@ std::optional<NearestPair> nearest_within(std::span<const float> means, const Pa
     }
   }
   return best;
+}
+
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit, const MeansByValue& sorted,
+                                          const ClassPasses& passes) {
+  const bool classes_stand = !lsd.uniform() && lsd.smallest() > 0.0f &&
+                             std::isfinite(lsd.largest()) && lsd.classes() > 0 &&
+                             passes.classes == lsd.classes();
+  if (!classes_stand) return nearest_within(means, lsd, limit, sorted);
+  return nearest_of_classes(means, lsd, limit, class_means(sorted.finite, lsd), passes.least_of);
 }
 
 std::optional<NearestPair> nearest_within_by_scan(std::span<const float> means, const PairLsd& lsd,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 
+#include "methods/class_passes.h"
 #include "methods/pair_lsd.h"
 #include "methods/sorted_means.h"
 
@@ -42,6 +43,14 @@ std::optional<NearestPair> nearest_within(std::span<const float> means, const Pa
 // character.
 std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
                                           double limit, const MeansByValue& sorted);
+// The same from the count classes' passes of the method's count
+// (pairs_alike_sorted with ClassPasses), which hold the least distance of
+// each pair of classes: only the pairs of classes at the least are walked
+// again. When the count did not take the classes (`passes` has none, or
+// not those of `lsd`), as the overload before.
+std::optional<NearestPair> nearest_within(std::span<const float> means, const PairLsd& lsd,
+                                          double limit, const MeansByValue& sorted,
+                                          const ClassPasses& passes);
 // The same by the count classes of the lsd: within a class, and between
 // two, every pair has one lsd, so the least distance lies at the ends of
 // two-pointer runs and the first pair at it is found by a range maximum of

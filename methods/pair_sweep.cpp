@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "methods/class_passes.h"
 #include "methods/class_sweep.h"
 #include "methods/means_alike.h"
 #include "methods/sorted_means.h"
@@ -74,7 +75,8 @@ std::int64_t finite_alike_by_classes(const MeansByValue& m, const PairLsd& lsd) 
 // lsd and beyond the largest; the band between is tested pair by pair, or,
 // when that costs more than a pass for each pair of count classes, every
 // finite pair is counted by the classes.
-std::int64_t alike_count(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd) {
+std::int64_t alike_count(std::span<const float> means, const MeansByValue& m, const PairLsd& lsd,
+                         ClassPasses* passes = nullptr) {
   std::int64_t alike = 0, band = 0;
   const std::vector<SortedMean>& v = m.finite;
   const auto value = [&](std::size_t i) { return v[i].value; };
@@ -88,7 +90,12 @@ std::int64_t alike_count(std::span<const float> means, const MeansByValue& m, co
       [](std::size_t, std::size_t) {},
       [&](std::size_t, std::size_t from) { band += static_cast<std::int64_t>(from - near_end); });
   if (band > 0 && classes_pay(lsd.classes(), v.size(), band)) {
-    alike = finite_alike_by_classes(m, lsd);
+    if (passes != nullptr) {
+      *passes = class_passes(v, lsd);
+      alike = passes->finite_alike;
+    } else {
+      alike = finite_alike_by_classes(m, lsd);
+    }
   } else if (band > 0) {
     sorted_sweep(
         v.size(), value, lsd.smallest(), lsd.largest(), [](std::size_t, std::size_t) {},
@@ -221,6 +228,13 @@ std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd
                                 const MeansByValue& sorted) {
   if (bounds_unusable(lsd)) return pairs_alike(means, lsd);
   return alike_count(means, sorted, lsd);
+}
+
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd,
+                                const MeansByValue& sorted, ClassPasses& passes) {
+  passes = {};
+  if (bounds_unusable(lsd)) return pairs_alike(means, lsd);
+  return alike_count(means, sorted, lsd, &passes);
 }
 
 std::int64_t pairs_alike_by_classes(std::span<const float> means, const PairLsd& lsd) {

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "methods/class_passes.h"
 #include "methods/pair_lsd.h"
 #include "methods/sorted_means.h"
 
@@ -40,6 +41,11 @@ std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd
 // character.
 std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd,
                                 const MeansByValue& sorted);
+// The same, and, when the count takes the count classes, the passes over
+// them (methods/class_passes.h) left in `passes` for nearest_within; else
+// `passes` is left with no classes.
+std::int64_t pairs_alike_sorted(std::span<const float> means, const PairLsd& lsd,
+                                const MeansByValue& sorted, ClassPasses& passes);
 // The same by the count classes of the lsd (methods/class_sweep.h): every
 // pair of finite means counted by a two-pointer pass for each pair of
 // classes, O(K) a pair of classes. pairs_alike_sorted takes this way when

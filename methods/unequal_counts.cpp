@@ -54,7 +54,7 @@ void analysis_of_variance(UnequalCountsDegree& r, std::span<const std::int32_t> 
 namespace {
 
 UnequalCountsDegree degree(const UnequalCountsCharacter& c, std::span<float> sums,
-                           std::span<float> means, MeansByValue* sorted) {
+                           std::span<float> means, MeansByValue* sorted, ClassPasses* passes) {
   const std::size_t species = c.measurements.size();
   assert(sums.size() == species && means.size() == species);
   std::vector<std::int32_t> counts(species);
@@ -84,7 +84,8 @@ UnequalCountsDegree degree(const UnequalCountsCharacter& c, std::span<float> sum
     r.pairs_alike = to_float(pairs_alike_sorted(means, lsd));
   } else {
     *sorted = means_by_value(means);
-    r.pairs_alike = to_float(pairs_alike_sorted(means, lsd, *sorted));
+    r.pairs_alike = to_float(passes == nullptr ? pairs_alike_sorted(means, lsd, *sorted)
+                                               : pairs_alike_sorted(means, lsd, *sorted, *passes));
   }
   const PairShare share = pair_share(r.pairs_alike, to_float(n));
   r.numerator = share.numerator;
@@ -97,13 +98,19 @@ UnequalCountsDegree degree(const UnequalCountsCharacter& c, std::span<float> sum
 
 UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
                                           std::span<float> sums, std::span<float> means) {
-  return degree(character, sums, means, nullptr);
+  return degree(character, sums, means, nullptr, nullptr);
 }
 
 UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
                                           std::span<float> sums, std::span<float> means,
                                           MeansByValue& sorted) {
-  return degree(character, sums, means, &sorted);
+  return degree(character, sums, means, &sorted, nullptr);
+}
+
+UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
+                                          std::span<float> sums, std::span<float> means,
+                                          MeansByValue& sorted, ClassPasses& passes) {
+  return degree(character, sums, means, &sorted, &passes);
 }
 
 }  // namespace taxweight::methods

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <span>
 
+#include "methods/class_passes.h"
 #include "methods/continuous_analysis.h"
 #include "methods/sorted_means.h"
 
@@ -77,5 +78,10 @@ UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& characte
 UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
                                           std::span<float> sums, std::span<float> means,
                                           MeansByValue& sorted);
+// The same, also the passes over the count classes when the count took
+// them (methods/class_passes.h), for the pair nearest its lsd.
+UnequalCountsDegree unequal_counts_degree(const UnequalCountsCharacter& character,
+                                          std::span<float> sums, std::span<float> means,
+                                          MeansByValue& sorted, ClassPasses& passes);
 
 }  // namespace taxweight::methods

@@ -109,7 +109,9 @@ Comparisons compare_means(std::span<const float> means, const methods::PairLsd& 
 }
 
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method) {
-  const methods::DoubleDegree a = methods::double_degree(method.rows, w.q);
+  const methods::DoubleDegree a = method.sorted != nullptr
+                                      ? methods::double_degree(method.rows, w.q, *method.sorted)
+                                      : methods::double_degree(method.rows, w.q);
   // Beyond the designs the dialogue can hold, the analysis in double
   // precision is there to be asked for.
   const bool beyond_dialogue =
@@ -140,9 +142,12 @@ void precision_notes(CharacterWeight& w, const Study& study, const MethodResult&
 void nearest_pair_note(CharacterWeight& w, const Study& study, const MethodResult& method) {
   // The pair nearest its least significant difference.
   constexpr double kNear = 0.001;
-  const auto pair = method.sorted != nullptr
+  const auto pair = method.sorted == nullptr
+                        ? methods::nearest_within(method.means, method.lsd, kNear)
+                    : method.passes == nullptr
                         ? methods::nearest_within(method.means, method.lsd, kNear, *method.sorted)
-                        : methods::nearest_within(method.means, method.lsd, kNear);
+                        : methods::nearest_within(method.means, method.lsd, kNear, *method.sorted,
+                                                  *method.passes);
   if (pair) {
     w.notes.push_back("rounding-sensitive: pair " + study.species[method.species[pair->first]] +
                       "/" + study.species[method.species[pair->second]] + " at " +

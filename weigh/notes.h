@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "methods/class_passes.h"
 #include "methods/pair_lsd.h"
 #include "methods/sorted_means.h"
 #include "study/study.h"
@@ -54,6 +55,9 @@ struct MethodResult {
   // The means sorted by the method's count (methods::means_by_value), or
   // none: sorted again.
   const methods::MeansByValue* sorted = nullptr;
+  // With `sorted`, the passes of the method's count over the count classes,
+  // or none.
+  const methods::ClassPasses* passes = nullptr;
 };
 void precision_notes(CharacterWeight& w, const Study& study, const MethodResult& method);
 // Only the note of the pair within 0.1% of its least significant

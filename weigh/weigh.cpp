@@ -217,8 +217,9 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
   std::vector<float> sums(m.species.size()), means(m.species.size());
   const methods::UnequalCountsCharacter character{w.q, m.rows};
   methods::MeansByValue sorted;
+  methods::ClassPasses passes;
   const methods::UnequalCountsDegree r =
-      methods::unequal_counts_degree(character, sums, means, sorted);
+      methods::unequal_counts_degree(character, sums, means, sorted, passes);
   if (overflowed(w, r.residual_mean_square)) return;
   std::vector<std::int32_t> counts;
   for (const std::span<const float> row : m.rows)
@@ -228,7 +229,8 @@ void weigh_unbalanced(CharacterWeight& w, const Study& study, const Measured& m,
   w.lsd_largest = r.largest_lsd;
   set_degree(w, r.d);
   spread_means(w, m, means);
-  precision_notes(w, study, {m.rows, means, m.species, lsd, r.residual_mean_square, r.d, &sorted});
+  precision_notes(w, study,
+                  {m.rows, means, m.species, lsd, r.residual_mean_square, r.d, &sorted, &passes});
   if (options.comparisons) w.comparisons = compare_species(m, w.counts.size(), means, lsd);
 }
 

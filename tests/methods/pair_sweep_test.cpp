@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "methods/class_passes.h"
 #include "methods/continuous_analysis.h"
 #include "methods/means_alike.h"
 #include "methods/nearest_pair.h"
@@ -246,6 +248,77 @@ TEST(NearestWithin, EachPairsLsdNamesThePairOfTheScan) {
       EXPECT_EQ(fast->first, scan->first) << what;
       EXPECT_EQ(fast->second, scan->second) << what;
       EXPECT_EQ(fast->distance, scan->distance) << what;
+    }
+  }
+}
+
+// The one pass over each pair of count classes against the scans of every
+// pair: its count of the finite pairs alike, the least distance to the lsd
+// of each pair of classes to the bit, and the nearest pair and the method's
+// count that take it. One class, two, and many; ties, means placed at and
+// near their pair's lsd, the special means in some designs, and lsd of 0,
+// below 0, NaN and infinite.
+TEST(ClassPasses, CountAndLeastDistanceOfEachPairOfClassesAreTheScans) {
+  SeededRandom random(13);
+  constexpr std::uint32_t kMost[] = {1, 2, 3, 8, 12};
+  constexpr float kDeviations[] = {0.2f, 0.05f, 1.5f, 0.0f, kNaN, kInf};
+  constexpr float kApart[] = {1.0f, 1.0005f, 0.9995f, 1.002f, 0.5f, 0.0f};
+  constexpr double kLimits[] = {0.001, 0.01, std::numeric_limits<double>::infinity()};
+  const double none = std::numeric_limits<double>::infinity();
+  for (int design = 0; design < 3000; ++design) {
+    const std::size_t n = 1 + random.below(design % 50 == 0 ? 600 : 40);
+    const std::uint32_t most = kMost[random.below(std::size(kMost))];
+    std::vector<std::int32_t> counts(n);
+    for (auto& c : counts) c = static_cast<std::int32_t>(2 + random.below(most));
+    const float deviation =
+        design % 4 == 0 ? kDeviations[random.below(std::size(kDeviations))] : 0.2f;
+    const PairLsd lsd(counts, design % 9 == 0 ? -3.0f : 3.0f, deviation);
+    std::vector<float> means = generated_means(random, n, 0.25f, design % 3 == 0);
+    for (std::size_t k = 1; k < n; ++k) {
+      if (random.below(2) == 0) continue;
+      const std::size_t j = random.below(static_cast<std::uint32_t>(k));
+      means[k] = means[j] + lsd(j, k) * kApart[random.below(std::size(kApart))];
+    }
+    const std::string what = shown(means, lsd.smallest()) + ", " + std::to_string(most) +
+                             " counts, deviation " + std::to_string(deviation);
+    const MeansByValue sorted = means_by_value(means);
+    const ClassPasses passes = class_passes(sorted.finite, lsd);
+    const std::size_t classes = lsd.classes();
+    ASSERT_EQ(passes.classes, classes) << what;
+    std::int64_t finite_alike = 0;
+    std::vector<double> least_of(classes * classes, none);
+    for (std::size_t i = 0; i < n; ++i) {
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (!std::isfinite(means[i]) || !std::isfinite(means[j])) continue;
+        const float l = lsd(i, j);
+        if (means_alike(means[i], means[j], l)) ++finite_alike;
+        if (!(l > 0.0f) || !std::isfinite(l)) continue;
+        const std::size_t a = std::min(lsd.class_of(i), lsd.class_of(j));
+        const std::size_t b = std::max(lsd.class_of(i), lsd.class_of(j));
+        least_of[a * classes + b] =
+            std::min(least_of[a * classes + b], lsd_distance(means[i], means[j], l));
+      }
+    }
+    ASSERT_EQ(passes.finite_alike, finite_alike) << what;
+    for (std::size_t c = 0; c < least_of.size(); ++c) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(passes.least_of[c]),
+                std::bit_cast<std::uint64_t>(least_of[c]))
+          << "classes " << c / classes << " and " << c % classes << ", " << what;
+    }
+    const double limit = kLimits[random.below(std::size(kLimits))];
+    const auto scan = nearest_within_by_scan(means, lsd, limit);
+    ClassPasses counted;
+    ASSERT_EQ(pairs_alike_sorted(means, lsd, sorted, counted), pairs_alike(means, lsd)) << what;
+    const ClassPasses* const both[] = {&passes, &counted};
+    for (const ClassPasses* taken : both) {
+      const auto fast = nearest_within(means, lsd, limit, sorted, *taken);
+      ASSERT_EQ(fast.has_value(), scan.has_value()) << what;
+      if (!fast) continue;
+      EXPECT_EQ(fast->first, scan->first) << what;
+      EXPECT_EQ(fast->second, scan->second) << what;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(fast->distance),
+                std::bit_cast<std::uint64_t>(scan->distance))
+          << what;
     }
   }
 }

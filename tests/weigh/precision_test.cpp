@@ -3,14 +3,18 @@
 // precision is plainly wrong, worked from the definitions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "methods/double_analysis.h"
+#include "methods/sorted_means.h"
 #include "tests/support/seeded_random.h"
 #include "tests/support/study_builders.h"
 #include "tests/support/written.h"
@@ -64,6 +68,63 @@ TEST(DoublePairs, TheSweepAndTheClassesCountThePairsOfTheScan) {
     const std::int64_t scan = methods::double_pairs_alike_by_scan(means, lsd);
     ASSERT_EQ(methods::double_pairs_alike(means, lsd), scan) << "design " << design;
     ASSERT_EQ(methods::double_pairs_alike_by_classes(means, lsd), scan) << "design " << design;
+  }
+}
+
+// The count from an order of the species that is nearly that of their
+// means (the method's sort of its single-precision means, off where two
+// means round apart): moved into place when out by a little, sorted afresh
+// when out by much or when the order leaves species out.
+TEST(DoublePairs, FromANearlyAscendingOrderTheCountOfTheScan) {
+  SeededRandom random(14);
+  for (int design = 0; design < 2000; ++design) {
+    const std::size_t n = 2 + random.below(design % 50 == 0 ? 1200 : 40);
+    const std::uint32_t most = design % 3 == 0 ? 1 : design % 3 == 1 ? 6 : 300;
+    std::vector<std::int32_t> counts(n);
+    for (auto& c : counts) c = static_cast<std::int32_t>(2 + random.below(most));
+    const methods::DoubleLsd lsd(counts, 3.5, 0.3);
+    const std::vector<double> means = generated_means(random, n, lsd);
+    const std::int64_t scan = methods::double_pairs_alike_by_scan(means, lsd);
+    // Rounded to single precision, and some nudged by a few units in the
+    // last place, so that neighbours swap; or the species at random.
+    std::vector<float> near(n);
+    for (std::size_t j = 0; j < n; ++j) {
+      near[j] = static_cast<float>(means[j]);
+      if (random.below(4) == 0) near[j] *= 1.0f + 1e-6f * static_cast<float>(random.below(5));
+    }
+    std::vector<methods::SortedMean> order = methods::means_by_value(near).finite;
+    if (design % 5 == 0) {
+      for (std::size_t j = order.size(); j > 1; --j)
+        std::swap(order[j - 1], order[random.below(static_cast<std::uint32_t>(j))]);
+    }
+    if (design % 7 == 0 && !order.empty()) order.pop_back();
+    ASSERT_EQ(methods::double_pairs_alike(means, lsd, order), scan) << "design " << design;
+  }
+}
+
+// The degree that counts from the method's sort gives the bits of the one
+// that sorts its own means.
+TEST(DoublePairs, TheDegreeFromTheMethodsSortGivesTheSameBits) {
+  SeededRandom random(15);
+  for (int design = 0; design < 300; ++design) {
+    const std::size_t species = 2 + random.below(design % 10 == 0 ? 700 : 60);
+    std::vector<std::vector<float>> rows(species);
+    std::vector<float> means;
+    for (auto& row : rows) {
+      const std::size_t n = 2 + random.below(4);
+      for (std::size_t i = 0; i < n; ++i)
+        row.push_back(static_cast<float>(random.below(400)) / 64.0f + 0.1f);
+      float sum = 0.0f;
+      for (const float v : row) sum += v;
+      means.push_back(sum / static_cast<float>(n));
+    }
+    const std::vector<std::span<const float>> measured(rows.begin(), rows.end());
+    const methods::DoubleDegree plain = methods::double_degree(measured, 3.5);
+    const methods::DoubleDegree ordered =
+        methods::double_degree(measured, 3.5, methods::means_by_value(means));
+    EXPECT_EQ(ordered.pairs_alike, plain.pairs_alike) << "design " << design;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(ordered.d), std::bit_cast<std::uint64_t>(plain.d))
+        << "design " << design;
   }
 }
 
