@@ -893,9 +893,12 @@ TEST(Exports, AnalysisOfVarianceByHand) {
     double difference, p_adjusted;
     bool differ;
   };
-  const Expected expected[] = {{1, 0, 2.0, 0.12882200813321043, false},
-                               {2, 0, 9.0, 0.0021713127282693145, true},
-                               {2, 1, 7.0, 0.0045063824641603523, true}};
+  // p adj = P(Q > d / 0.5) for k = 3 and 3 residual df, by a 30-digit
+  // integration (mpmath, over the scale and the largest of the normals).
+  // R's ptukey is coarse here (0.128822, 0.00217131, 0.00450638).
+  const Expected expected[] = {{1, 0, 2.0, 0.12882137047966760, false},
+                               {2, 0, 9.0, 0.0021505824267425291, true},
+                               {2, 1, 7.0, 0.0044965906333766170, true}};
   std::vector<datafile::SpeciesPair> pairs;
   for_each_species_pair(wing, [&](const datafile::SpeciesPair& p) { pairs.push_back(p); });
   ASSERT_EQ(pairs.size(), 3u);
@@ -908,9 +911,7 @@ TEST(Exports, AnalysisOfVarianceByHand) {
     EXPECT_NEAR(p.tukey.lsd, lsd, 1e-6) << i;  // q is the float 5.91
     EXPECT_NEAR(p.tukey.lwr, expected[i].difference - lsd, 1e-6) << i;
     EXPECT_NEAR(p.tukey.upr, expected[i].difference + lsd, 1e-6) << i;
-    // Within 1%: at 3 residual df the far tail is where the integral of the
-    // studentized range is coarsest (the R data sets hold it to 1e-6).
-    EXPECT_NEAR(p.tukey.p_adjusted, expected[i].p_adjusted, 0.01 * expected[i].p_adjusted) << i;
+    EXPECT_NEAR(p.tukey.p_adjusted, expected[i].p_adjusted, 1e-12 * expected[i].p_adjusted) << i;
     EXPECT_EQ(p.differ, expected[i].differ) << i;
   }
 
