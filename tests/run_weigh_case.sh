@@ -26,7 +26,36 @@ expected_status=0
 failed=0
 expected=$dir/$name.expected
 [ -f "$expected" ] || expected=/dev/null
-if ! cmp -s "$expected" "$work/stdout"; then
+# NAME.close lists JSON keys whose values are statistics in double from the
+# mathematical library (the studentized range's integrals), which may differ
+# from processor to processor in their last bits: a line '"KEY": NUMBER'
+# of one of them may differ from the expected one by 1e-13 of the number.
+# Every other byte is compared exactly.
+close_enough() {
+  [ -f "$dir/$name.close" ] || return 1
+  awk -v keys="$(tr '\n' ' ' < "$dir/$name.close")" '
+    BEGIN { n = split(keys, k, " "); for (i = 1; i <= n; i++) loose[k[i]] = 1 }
+    function parse(line, part) {
+      if (!match(line, /^ *"[a-z_]+": /)) return 0
+      part[1] = substr(line, 1, RLENGTH)
+      part[2] = substr(line, RLENGTH + 1)
+      part[3] = ""
+      if (part[2] ~ /,$/) { part[2] = substr(part[2], 1, length(part[2]) - 1); part[3] = "," }
+      key = part[1]; gsub(/^ *"|": $/, "", key)
+      return (key in loose) && part[2] ~ /^-?[0-9][0-9.e+-]*$/
+    }
+    {
+      if ((getline other < actual) <= 0) exit 1
+      if ($0 == other) next
+      if (!parse($0, a) || !parse(other, b) || a[1] != b[1] || a[3] != b[3]) exit 1
+      x = a[2] + 0; y = b[2] + 0; d = x - y; if (d < 0) d = -d
+      m = x < 0 ? -x : x; if (y > m || -y > m) m = y < 0 ? -y : y
+      if (d > 1e-13 * m) exit 1
+    }
+    END { if ((getline other < actual) > 0) exit 1 }
+  ' actual="$work/stdout" "$expected"
+}
+if ! cmp -s "$expected" "$work/stdout" && ! close_enough; then
   echo "standard output differs from $name.expected (- expected, + actual):"
   diff "$expected" "$work/stdout" | head -40
   failed=1
