@@ -894,8 +894,10 @@ TEST(Exports, AnalysisOfVarianceByHand) {
     bool differ;
   };
   // p adj = P(Q > d / 0.5) for k = 3 and 3 residual df, by a 30-digit
-  // integration (mpmath, over the scale and the largest of the normals).
-  // R's ptukey is coarse here (0.128822, 0.00217131, 0.00450638).
+  // integration (mpmath's quad, over the scale and the largest of the
+  // normals; studentized/mp_reference.py 18 3 3 -15 3 gives the same 20
+  // digits for d = 9). R's ptukey is coarse here (0.128822, 0.00217131,
+  // 0.00450638).
   const Expected expected[] = {{1, 0, 2.0, 0.12882137047966760, false},
                                {2, 0, 9.0, 0.0021505824267425291, true},
                                {2, 1, 7.0, 0.0044965906333766170, true}};
