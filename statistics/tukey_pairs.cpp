@@ -34,6 +34,14 @@ bool valid_design(std::int64_t species) {
 
 }  // namespace
 
+TukeyPair tukey_interval(double mean_a, std::int64_t n_a, double mean_b, std::int64_t n_b,
+                         double ms_within, double q) {
+  double studentized = 0;
+  TukeyPair pair = interval(mean_a, n_a, mean_b, n_b, ms_within, q, studentized);
+  pair.p_adjusted = std::numeric_limits<double>::quiet_NaN();
+  return pair;
+}
+
 TukeyPair tukey_pair(double mean_a, std::int64_t n_a, double mean_b, std::int64_t n_b,
                      double ms_within, double q, std::int64_t species, std::int64_t df) {
   double studentized = 0;

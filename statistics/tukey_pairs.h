@@ -18,6 +18,11 @@ struct TukeyPair {
   double p_adjusted = 0.0;      // P(Q > difference / sqrt(ms_within / 2 (1/n_a + 1/n_b)))
 };
 
+// The pair's difference, lsd and interval as tukey_pair gives them, its
+// p adj left NaN: for choosing pairs before their p-values are wanted.
+TukeyPair tukey_interval(double mean_a, std::int64_t n_a, double mean_b, std::int64_t n_b,
+                         double ms_within, double q);
+
 // The pair of species with means `mean_a` and `mean_b` (`mean_a` the higher
 // or equal) of `n_a` and `n_b` measurements, in an analysis of `species`
 // means with within-species mean square `ms_within` on `df` degrees of

@@ -3,8 +3,6 @@
 #include "weigh/weighed_study.h"
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -122,14 +120,8 @@ void for_each_species_pair(const CharacterWeight& c,
       if (tukey) {
         p.tukey = (*tukey)(high.mean, high.n, low.mean, low.n);
       } else {
-        const double se =
-            std::sqrt(a.anova.ms_within / 2.0 *
-                      (1.0 / static_cast<double>(high.n) + 1.0 / static_cast<double>(low.n)));
-        p.tukey.difference = high.mean - low.mean;
-        p.tukey.lsd = a.q * se;
-        p.tukey.lwr = p.tukey.difference - p.tukey.lsd;
-        p.tukey.upr = p.tukey.difference + p.tukey.lsd;
-        p.tukey.p_adjusted = std::numeric_limits<double>::quiet_NaN();
+        p.tukey =
+            statistics::tukey_interval(high.mean, high.n, low.mean, low.n, a.anova.ms_within, a.q);
       }
       p.differ = differing.differ(i, j);
       pair(p);
